@@ -28,6 +28,8 @@ const Playback playbacks[] = {
     {"BeepDatSlow2457", "wave.dat", "-o0", "2.4576", "-f1.0", 2458},
 };
 
+void PrintTo(const Playback& p, std::ostream* os) { *os << p.name; }
+
 // Samples as the player holds them, covering the extremes.
 std::vector<int> test_samples() {
   std::vector<int> s{0x00, 0xFF, 0x80, 0x7F, 0x01, 0xFE};
@@ -147,7 +149,7 @@ TEST_P(PlaybackTest, PortTrafficInterruptsAndProgress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PlaybackTest, testing::ValuesIn(playbacks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(RunSequence, VoiceAt11kHzPrintsTwoLines) {
   TempDir dir;
