@@ -87,9 +87,8 @@ double read_frequency(std::string_view text) {
   // out of range without giving one, and the magnitude says which end.
   std::string normal = "0." + significant + "e" + std::to_string(magnitude);
   double value = 0.0;
-  const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) return magnitude > 0 ? infinity : zero;
+  const std::from_chars_result read = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+  if (read.ec == std::errc::result_out_of_range) return magnitude > 0 ? infinity : zero;
   return negative ? -value : value;
 }
 

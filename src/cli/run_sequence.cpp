@@ -33,24 +33,19 @@ int run_sequence(const PlayOptions& options, CharSet charset) {
   const Progress progress;
   progress.print("Loading wave ... ");
 
+  const bool sixteen_bit = options.format == FORMAT_LINEAR16;
   SampleBuffer samples = nullptr;
-  std::int32_t count = 0;
-  std::int32_t bytes = 0;
-  if (options.format == FORMAT_LINEAR16) {
-    count = load_wav(&samples, options.wave_name, charset);
-    // Two file bytes a sample, in 32 bits; the odd last byte is not counted.
-    bytes = static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(count));
-  } else {
-    count = load_dat(&samples, options.wave_name, charset);
-    bytes = count;
-  }
+  const std::int32_t count = sixteen_bit ? load_wav(&samples, options.wave_name, charset)
+                                         : load_dat(&samples, options.wave_name, charset);
   if (count < 0) {
     // The loader has said why. Its buffer (after a data error) would go with
     // the process; freeing it here changes nothing the user can see.
     release_samples(samples);
     return EXIT_STATUS_FAILURE;
   }
-  progress.print_size(bytes);
+  // Two file bytes a 16-bit sample, counted in 32 bits (at most 2 * 1,048,560);
+  // an odd last byte is not counted.
+  progress.print_size(sixteen_bit ? static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(count)) : count);
 
   progress.print("Playing wave ... ");
   play_wave(samples, count, options.frequency, options.output);

@@ -43,30 +43,32 @@ std::int64_t stream_length(std::FILE* file) {
 // unit_bytes, refuse empty and oversized files, allocate. Returns the
 // sample count to read (positive) or a result code; on success *file is open
 // and *samples_out holds the zero-filled buffer.
-std::int32_t open_and_allocate(SampleBuffer* samples_out, std::FILE** file, const char* name, CharSet charset,
-                               std::int64_t unit_bytes) {
+// The loaders' common start on an open stream: the length in units of
+// unit_bytes, empty and oversized files refused, the buffer allocated.
+// Returns the number of samples to read (positive), or a result code after
+// closing the stream; on success *samples_out holds the zero-filled buffer.
+std::int32_t measure_and_allocate(SampleBuffer* samples_out, std::FILE* file, std::int64_t unit_bytes) {
   *samples_out = nullptr;
-  *file = dos_open_read(name, charset);
-  if (!*file) return fail_open();
-  const std::int64_t bytes = stream_length(*file);
+  if (!file) return fail_open();
+  const std::int64_t bytes = stream_length(file);
   if (bytes < 0) {
-    std::fclose(*file);
+    std::fclose(file);
     return fail_open();
   }
   const std::int64_t units = bytes / unit_bytes;
   if (units == 0) {
-    std::fclose(*file);
+    std::fclose(file);
     return fail_length();
   }
   // The limit is checked on the 64-bit length before it is narrowed.
   if (units > SAMPLE_BUFFER_MAX) {
-    std::fclose(*file);
+    std::fclose(file);
     return fail_memory();
   }
   const auto count = static_cast<std::int32_t>(units);
   *samples_out = static_cast<SampleBuffer>(std::calloc(static_cast<std::size_t>(count), 1));
   if (!*samples_out) {
-    std::fclose(*file);
+    std::fclose(file);
     return fail_memory();
   }
   return count;
@@ -75,8 +77,15 @@ std::int32_t open_and_allocate(SampleBuffer* samples_out, std::FILE** file, cons
 }  // namespace
 
 std::int32_t load_dat(SampleBuffer* samples_out, const char* name, CharSet charset) {
-  std::FILE* file = nullptr;
-  const std::int32_t size = open_and_allocate(samples_out, &file, name, charset, 1);
+  return load_dat_stream(samples_out, dos_open_read(name, charset));
+}
+
+std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet charset) {
+  return load_wav_stream(samples_out, dos_open_read(name, charset));
+}
+
+std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file) {
+  const std::int32_t size = measure_and_allocate(samples_out, file, 1);
   if (size < 0) return size;
 
   SampleBuffer samples = *samples_out;
@@ -98,9 +107,8 @@ std::int32_t load_dat(SampleBuffer* samples_out, const char* name, CharSet chars
   return count;
 }
 
-std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet charset) {
-  std::FILE* file = nullptr;
-  const std::int32_t words = open_and_allocate(samples_out, &file, name, charset, 2);
+std::int32_t load_wav_stream(SampleBuffer* samples_out, std::FILE* file) {
+  const std::int32_t words = measure_and_allocate(samples_out, file, 2);
   if (words < 0) return words;
 
   SampleBuffer samples = *samples_out;

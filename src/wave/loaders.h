@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/dos_file.h"
 #include "wave/sample_buffer.h"
@@ -35,6 +36,13 @@ std::int32_t load_dat(SampleBuffer* samples_out, const char* name, CharSet chars
 // the length counted in words: LOAD_ERR_LENGTH for a file of 0 or 1 byte,
 // LOAD_ERR_MEMORY above SAMPLE_BUFFER_MAX words.
 std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet charset);
+
+// The same work on a stream already open for reading (null stands for a
+// failed open), which the loader closes: load_dat(samples_out, name, charset)
+// is load_dat_stream(samples_out, dos_open_read(name, charset)). The length
+// is the stream's end as fseeko/ftello find it.
+std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file);
+std::int32_t load_wav_stream(SampleBuffer* samples_out, std::FILE* file);
 
 // Frees a buffer from either loader; a null buffer is ignored.
 void release_samples(SampleBuffer samples);
