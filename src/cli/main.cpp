@@ -1,8 +1,27 @@
-// Placeholder until the front end lands.
+// snrl: plays a PC-9800 wave file through the beep speaker or the printer
+// port.
+#include <langinfo.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
-int main() {
-  std::fputs("snrl: not built yet\n", stderr);
-  std::exit(1);
+#include "cli/command_line.h"
+#include "cli/messages.h"
+#include "cli/run_sequence.h"
+
+int main(int argc, char** argv) {
+  // Names arrive in the locale's encoding; how their bytes form characters
+  // is settled once, here.
+  std::setlocale(LC_CTYPE, "");
+  const CharSet charset = charset_for_codeset(nl_langinfo(CODESET));
+
+  const CommandLine command =
+      parse_command_line(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
+  if (command.outcome != Outcome::run) {
+    report_outcome(command.outcome, command.option_character, stdout, stderr);
+    std::exit(exit_status(command.outcome));
+  }
+  std::exit(run_sequence(command.options, charset));
 }

@@ -1,0 +1,13 @@
+// The run sequence: load the wave, report its size, play it, report the end.
+#pragma once
+
+#include "cli/play_options.h"
+#include "platform/dos_file.h"
+
+// Prints "Loading wave ... ", loads options.wave_name in options.format
+// (0 or 1), prints "OK(<bytes>bytes).\n" with the file bytes that became
+// samples, prints "Playing wave ... ", plays, prints "END.\n" and releases
+// the buffer. Returns the exit status: 0, or 1 after a loader failure (whose
+// message the loader printed; nothing more goes to standard output).
+// Standard output is flushed after each print when it is a terminal.
+int run_sequence(const PlayOptions& options, CharSet charset);

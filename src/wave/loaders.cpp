@@ -1,0 +1,134 @@
+#include "wave/loaders.h"
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void report(const char* message) { std::fputs(message, stderr); }
+
+std::int32_t fail_open() {
+  report("Error! file open failed.\n");
+  return LOAD_ERR_OPEN;
+}
+
+std::int32_t fail_length() {
+  report("Error! file length is less than a word.\n");
+  return LOAD_ERR_LENGTH;
+}
+
+std::int32_t fail_memory() {
+  report("Error! memory allocation failed.\n");
+  return LOAD_ERR_MEMORY;
+}
+
+std::int32_t fail_data() {
+  report("Error! data loading failed.\n");
+  return LOAD_ERR_DATA;
+}
+
+// The stream's length in bytes, taken in 64 bits so that a file of 4 GiB and
+// more cannot pass as a short one; -1 when the stream cannot seek. Leaves the
+// stream at its start.
+std::int64_t stream_length(std::FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  const off_t end = ftello(file);
+  if (end < 0 || fseeko(file, 0, SEEK_SET) != 0) return -1;
+  return static_cast<std::int64_t>(end);
+}
+
+// One stretch of the loaders' common shape: open, length in units of
+// unit_bytes, refuse empty and oversized files, allocate. Returns the
+// sample count to read (positive) or a result code; on success *file is open
+// and *samples_out holds the zero-filled buffer.
+// The loaders' common start on an open stream: the length in units of
+// unit_bytes, empty and oversized files refused, the buffer allocated.
+// Returns the number of samples to read (positive), or a result code after
+// closing the stream; on success *samples_out holds the zero-filled buffer.
+std::int32_t measure_and_allocate(SampleBuffer* samples_out, std::FILE* file, std::int64_t unit_bytes) {
+  *samples_out = nullptr;
+  if (!file) return fail_open();
+  const std::int64_t bytes = stream_length(file);
+  if (bytes < 0) {
+    std::fclose(file);
+    return fail_open();
+  }
+  const std::int64_t units = bytes / unit_bytes;
+  if (units == 0) {
+    std::fclose(file);
+    return fail_length();
+  }
+  // The limit is checked on the 64-bit length before it is narrowed.
+  if (units > SAMPLE_BUFFER_MAX) {
+    std::fclose(file);
+    return fail_memory();
+  }
+  const auto count = static_cast<std::int32_t>(units);
+  *samples_out = static_cast<SampleBuffer>(std::calloc(static_cast<std::size_t>(count), 1));
+  if (!*samples_out) {
+    std::fclose(file);
+    return fail_memory();
+  }
+  return count;
+}
+
+}  // namespace
+
+std::int32_t load_dat(SampleBuffer* samples_out, const char* name, CharSet charset) {
+  return load_dat_stream(samples_out, dos_open_read(name, charset));
+}
+
+std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet charset) {
+  return load_wav_stream(samples_out, dos_open_read(name, charset));
+}
+
+std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file) {
+  const std::int32_t size = measure_and_allocate(samples_out, file, 1);
+  if (size < 0) return size;
+
+  SampleBuffer samples = *samples_out;
+  std::int32_t count = 0;
+  bool read_failed = false;
+  while (count < size) {
+    const int byte = std::getc(file);
+    if (byte == EOF) {
+      // End of file before the length seen at the start: the file shrank
+      // while it was read; keep what it held. A read error keeps nothing.
+      read_failed = std::ferror(file) != 0;
+      break;
+    }
+    samples[count] = static_cast<std::uint8_t>(byte);
+    ++count;
+  }
+  std::fclose(file);
+  if (read_failed || count == 0) return fail_data();
+  return count;
+}
+
+std::int32_t load_wav_stream(SampleBuffer* samples_out, std::FILE* file) {
+  const std::int32_t words = measure_and_allocate(samples_out, file, 2);
+  if (words < 0) return words;
+
+  SampleBuffer samples = *samples_out;
+  std::int32_t count = 0;
+  bool read_failed = false;
+  while (count < words) {
+    const int low = std::getc(file);
+    const int high = low == EOF ? EOF : std::getc(file);
+    if (high == EOF) {
+      read_failed = std::ferror(file) != 0;
+      break;
+    }
+    // Two's complement to offset binary: the high byte with its sign bit
+    // inverted; the low byte is below what the 8-bit outputs can resolve.
+    samples[count] = static_cast<std::uint8_t>(high ^ 0x80);
+    ++count;
+  }
+  std::fclose(file);
+  if (read_failed || count == 0) return fail_data();
+  return count;
+}
+
+void release_samples(SampleBuffer samples) { std::free(samples); }
