@@ -1,7 +1,7 @@
 #include "sound/file_sound.h"
 
-#include <sndfile.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +28,10 @@ struct FileIo {
   int fd = -1;
   int error = 0;  // first errno of a failed write or seek, 0 while all is well
 };
+
+// Rendered samples are written in batches of at least this many: a file
+// needs no pacing, and a few large writes cost less than many small ones.
+constexpr std::size_t WRITE_BATCH = 32768;
 
 sf_count_t io_length(void* user) {
   auto* io = static_cast<FileIo*>(user);
@@ -91,7 +95,7 @@ class FileSound final : public Sound {
     if (!chunk_.due(clock)) return true;
     if (!failed_.empty()) return fail(error);
     synth_.render(clock, samples_);
-    return write_out(error);
+    return samples_.size() < WRITE_BATCH || write_out(error);
   }
 
   bool finish(std::uint64_t clock, std::string& error) override;
@@ -145,7 +149,7 @@ bool FileSound::start(const SoundSettings& settings, std::string& error) {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  samples_.reserve(settings.rate / 50 + 16);
+  samples_.reserve(WRITE_BATCH + settings.rate / 50 + 16);
   return true;
 }
 

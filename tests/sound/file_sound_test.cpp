@@ -78,7 +78,7 @@ TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
   std::string error;
   auto sound = Sound::open(file_settings(path), error);
   ASSERT_TRUE(sound) << error;
-  ASSERT_TRUE(play_periods(*sound, 20000, 56, error)) << error;
+  ASSERT_TRUE(play_periods(*sound, 60000, 56, error)) << error;  // 1.4 s
 
   std::vector<std::string> during = list_folder(dir.path());
   ASSERT_EQ(during.size(), existing ? 2u : 1u);
@@ -91,7 +91,7 @@ TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
     EXPECT_EQ(read_file(path), "old contents");
   }
 
-  ASSERT_TRUE(sound->finish(end_clock(20000, 56), error)) << error;
+  ASSERT_TRUE(sound->finish(end_clock(60000, 56), error)) << error;
   EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"song.wav"});
   EXPECT_EQ(read_file(path).substr(0, 4), "RIFF");
 }
