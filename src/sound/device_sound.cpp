@@ -77,7 +77,9 @@ class DeviceSound final : public Sound {
 
 bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   const std::string advice = "; SNRL_AUDIO=FILE.wav writes a file instead.\n";
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL would otherwise turn SIGINT and SIGTERM into quit events that
+  // nobody reads; the program is to end by them as usual.
+  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = "error: no audio device could be opened (" + sdl_reason() + ")" + advice;
     return false;

@@ -105,6 +105,7 @@ class FileSound final : public Sound {
   bool write_out(std::string& error);
   bool fail(std::string& error) {
     error = failed_;
+    chunk_.next = 0;  // every later advance is due, and so reports the failure
     return false;
   }
   std::string io_failure(const char* fallback);

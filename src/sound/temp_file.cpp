@@ -131,16 +131,26 @@ bool TempFile::create(const std::string& target, std::string& error) {
 
   std::size_t leaf_at = final_path_.rfind('/') + 1;  // 0 when there is no folder part
   std::string pattern = final_path_.substr(0, leaf_at) + "." + final_path_.substr(leaf_at) + ".XXXXXX";
+  // No signal may end the process between creating the file and listing it
+  // for removal.
+  sigset_t caught, saved;
+  sigemptyset(&caught);
+  for (int sig : CAUGHT) sigaddset(&caught, sig);
+  sigprocmask(SIG_BLOCK, &caught, &saved);
   int fd = mkstemp(pattern.data());
+  int err = errno;
+  if (fd >= 0) {
+    temp_path_ = pattern;
+    fd_ = fd;
+    slot_ = claim_slot(temp_path_);
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   if (fd < 0) {
-    error = failure(errno);
+    error = failure(err);
     return false;
   }
-  temp_path_ = pattern;
-  fd_ = fd;
-  slot_ = claim_slot(temp_path_);
   if (fchmod(fd_, mode) != 0) {
-    int err = errno;
+    err = errno;
     discard();
     error = failure(err);
     return false;
