@@ -83,7 +83,7 @@ sf_count_t io_tell(void* user) {
 
 class FileSound final : public Sound {
  public:
-  FileSound(const SoundSettings& settings) : synth_(settings.clock_hz, settings.rate), chunk_(settings.clock_hz) {}
+  explicit FileSound(const SoundSettings& settings) : synth_(settings.clock_hz, settings.rate), chunk_(settings.clock_hz) {}
   ~FileSound() override { abandon(); }
 
   bool start(const SoundSettings& settings, std::string& error);
