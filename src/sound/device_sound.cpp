@@ -1,6 +1,7 @@
 #include "sound/device_sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,23 @@ std::string sdl_reason() {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return reason.empty() ? "unknown reason" : reason;
+}
+
+// alsa-lib prints its own complaints on standard error (eight lines when
+// there is no sound card at all) while SDL probes it; the failure reaches the
+// user once, through SDL's reason. SDL loads the same shared library, so a
+// handler set here applies to its calls too.
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quieten_alsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;  // no ALSA here: nothing to quieten; kept loaded otherwise
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler) set_handler(ignore_alsa_error);
 }
 
 // The device buffer, in sample frames: the power of two nearest above 10 ms,
@@ -80,6 +98,7 @@ bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   // SDL would otherwise turn SIGINT and SIGTERM into quit events that
   // nobody reads; the program is to end by them as usual.
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  quieten_alsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = "error: no audio device could be opened (" + sdl_reason() + ")" + advice;
     return false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "sound_fixture.h"
 #include "support/run_binary.h"
@@ -96,16 +97,19 @@ struct MissingDevice {
 
 class NoDevice : public testing::TestWithParam<MissingDevice> {};
 
-// No device is one line with SDL's reason and the way to a file instead.
+// No device is one line with SDL's reason and the way to a file instead,
+// and nothing else reaches standard error (ALSA's own complaints included).
 TEST_P(NoDevice, OpenFailsWithAdvice) {
   const MissingDevice& c = GetParam();
   ChildResult child = run_child([&](int fd) {
+    dup2(fd, 2);
     setenv("SDL_AUDIODRIVER", c.driver, 1);
     std::string error;
     auto sound = Sound::open(device_settings(c.name), error);
-    send(fd, error);
-    return sound ? 1 : 0;
+    send(2, error);
+    return sound ? 3 : 0;
   });
+  if (child.status == 3 && std::string(c.driver) == "alsa") GTEST_SKIP() << "this machine has an ALSA device";
   ASSERT_EQ(child.status, 0) << "the device opened";
   const std::string& e = child.message;
   EXPECT_EQ(e.rfind("error: no audio device", 0), 0u) << e;
@@ -119,7 +123,8 @@ TEST_P(NoDevice, OpenFailsWithAdvice) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoDevice,
                          testing::Values(MissingDevice{"UnknownDriver", "snrl-no-such-driver", ""},
-                                         MissingDevice{"UnknownDeviceName", "dummy", "snrl no such device"}),
+                                         MissingDevice{"UnknownDeviceName", "dummy", "snrl no such device"},
+                                         MissingDevice{"AlsaWithoutCard", "alsa", ""}),
                          [](const auto& case_info) { return std::string(case_info.param.label); });
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_P(Interrupted, SignalRemovesTheTemporaryFile) {
         for (std::uint64_t k = 0; k < periods; ++k) {
           emit_period(*sound, k, 56);
           if (!sound->advance((k + 1) * 56, error)) return 5;
-          if (k == 20000) {
+          if (k == 60000) {  // past the first batch written
             send(fd, "rendering");
             close(fd);
           }
