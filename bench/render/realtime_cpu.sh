@@ -20,12 +20,14 @@ measure() {
   rm -f "$figures"
 }
 
-measure "Sound alone, beep ${seconds} s at 22.05 kHz" "$build/snrl_realtime_sound" "$seconds"
+measure "Sound alone, beep ${seconds} s at 22.05 kHz" "$(cd "$build" && pwd)/snrl_realtime_sound" "$seconds"
 
-melody="$build/examples/MELODY.DAT"
-if [ -f "$melody" ] && SNRL_AUDIO=none "$build/snrl" "$melody" >/dev/null 2>&1; then
-  measure "snrl examples/MELODY.DAT (beep)" env SNRL_AUDIO=device "$build/snrl" "$melody"
-  measure "snrl -o1 examples/MELODY.DAT" env SNRL_AUDIO=device "$build/snrl" -o1 "$melody"
+# The player upper-cases its wave name, so run it beside the wave.
+snrl=$(cd "$build" && pwd)/snrl
+if [ -f "$build/examples/MELODY.DAT" ] && (cd "$build/examples" && SNRL_AUDIO=none "$snrl" melody >/dev/null 2>&1); then
+  cd "$build/examples"
+  measure "snrl melody (beep)" env SNRL_AUDIO=device "$snrl" melody
+  measure "snrl -o1 melody (printer port)" env SNRL_AUDIO=device "$snrl" -o1 melody
 else
-  echo "snrl MELODY.DAT                    not measured: $build/snrl does not play yet"
+  echo "snrl melody                        not measured: $build/snrl does not play yet"
 fi

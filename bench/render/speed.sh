@@ -38,8 +38,10 @@ echo "wave: 1,048,560 samples at 44.1 kHz = $wave_seconds s; output 48 kHz 16-bi
 t=$(best_of sox -t u8 -r 44100 -c 1 "$work/BIG.DAT" -r 48000 -b 16 "$work/sox.wav")
 report "sox" "$t"
 
-if SNRL_AUDIO="$work/probe.wav" SNRL_RATE=48000 "$build/snrl" -f44.1 "$work/BIG.DAT" >/dev/null 2>&1; then
-  t=$(cd "$work" && SNRL_AUDIO="$work/snrl.wav" SNRL_RATE=48000 best_of "$build/snrl" -f44.1 BIG.DAT)
+# The player upper-cases its wave name, so run it beside the wave.
+snrl=$(cd "$build" && pwd)/snrl
+if (cd "$work" && SNRL_AUDIO="$work/probe.wav" SNRL_RATE=48000 "$snrl" -f44.1 BIG.DAT >/dev/null 2>&1); then
+  t=$(cd "$work" && export SNRL_AUDIO="$work/snrl.wav" SNRL_RATE=48000 && best_of "$snrl" -f44.1 BIG.DAT)
   report "snrl -f44.1 (whole chain)" "$t"
 else
   echo "snrl -f44.1 (whole chain)    not measured: $build/snrl does not play yet"
