@@ -122,7 +122,7 @@ bool TempFile::create(const std::string& target, std::string& error) {
       error = failure(std::string("not a regular file"));
       return false;
     }
-    mode = st.st_mode & 07777;
+    mode = st.st_mode & 0777;  // never carry set-id bits over to new contents
   }
   if (leaf_of(final_path_).empty()) {
     error = failure(EISDIR);
