@@ -1,0 +1,51 @@
+// Intel 8259A programmable interrupt controller, as the PC-9800's BIOS
+// leaves it: edge-triggered, fully nested (IR0 highest), non-specific end of
+// interrupt.
+//
+// State is the three registers of the data sheet: IMR (mask), IRR (request
+// latch, set by a rising edge on an IR input) and ISR (in service, set when
+// the CPU acknowledges a request). A masked request stays in IRR until it is
+// unmasked and acknowledged. A request is deliverable when it is unmasked and
+// no line of equal or higher priority is in service, so a handler that sends
+// no end of interrupt blocks its own line and every lower one, as on the chip.
+//
+// Only OCW1 (the mask, A0 = 1) and the non-specific EOI 0x20 (A0 = 0) are
+// emulated; any other command or a read of A0 = 0 is an internal error.
+#pragma once
+
+#include <cstdint>
+
+class Pic8259 {
+ public:
+  explicit Pic8259(std::uint8_t imr) : imr_(imr) {}
+
+  // The level of input IR line (0 to 7). A rising edge sets its IRR bit.
+  void set_input(int line, bool level) {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+    if (level && !(levels_ & bit)) irr_ |= bit;
+    levels_ = level ? (levels_ | bit) : (levels_ & ~bit & 0xFF);
+  }
+
+  // The highest-priority deliverable request, or -1.
+  int deliverable() const;
+  // INTA: moves the request of line from IRR to ISR.
+  void acknowledge(int line) {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+    irr_ &= ~bit & 0xFF;
+    isr_ |= bit;
+  }
+
+  // Register access by A0 (0 command, 1 mask).
+  void write(int a0, std::uint8_t data);
+  std::uint8_t read(int a0) const;
+
+  std::uint8_t imr() const { return imr_; }
+  std::uint8_t irr() const { return irr_; }
+  std::uint8_t isr() const { return isr_; }
+
+ private:
+  std::uint8_t imr_;
+  std::uint8_t irr_ = 0;
+  std::uint8_t isr_ = 0;
+  std::uint8_t levels_ = 0;  // IR input levels, for the edge detection
+};
