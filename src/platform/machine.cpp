@@ -46,7 +46,6 @@ Machine::Machine(MachineConfig config)
   const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
   pit_.write(PIT_COUNTER1, beep & 0xFF, 0);
   pit_.write(PIT_COUNTER1, beep >> 8, 0);
-  master_.set_input(0, pit_.out(0));
   set_fault_hook(on_fault, this);
 }
 

@@ -115,7 +115,7 @@ class Machine {
   std::uint64_t interrupts_ = 0;
 
   Pit8253 pit_;
-  Pic8259 master_{INITIAL_MASTER_MASK};
+  Pic8259 master_{INITIAL_MASTER_MASK, 0x01};  // IR0 = counter 0 OUT, high when stopped
   Pic8259 slave_{INITIAL_SLAVE_MASK};
   SystemPort system_{INITIAL_SYSTEM_PORT};
   PrinterLatch latch_;

@@ -17,7 +17,9 @@
 
 class Pic8259 {
  public:
-  explicit Pic8259(std::uint8_t imr) : imr_(imr) {}
+  // imr: the mask as the BIOS leaves it; levels: the IR inputs at power-on,
+  // which request nothing.
+  explicit Pic8259(std::uint8_t imr, std::uint8_t levels = 0x00) : imr_(imr), levels_(levels) {}
 
   // The level of input IR line (0 to 7). A rising edge sets its IRR bit.
   void set_input(int line, bool level) {
@@ -47,5 +49,5 @@ class Pic8259 {
   std::uint8_t imr_;
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;
-  std::uint8_t levels_ = 0;  // IR input levels, for the edge detection
+  std::uint8_t levels_;  // IR input levels, for the edge detection
 };
