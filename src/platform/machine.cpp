@@ -101,26 +101,8 @@ std::uint8_t Machine::port_read(std::uint16_t port) {
   return value;
 }
 
-void Machine::port_write(std::uint16_t port, std::uint8_t value) {
-  catch_up();
-  if (trace_) [[unlikely]] trace_->out(now_, port, value);
-  switch (port) {
-    case PORT_PIC_MASTER_COMMAND: master_.write(PIC_COMMAND, value); break;
-    case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
-    case PORT_PIC_SLAVE_MASK: slave_.write(PIC_MASK, value); break;
-    case PORT_SYSTEM:
-      system_.write(value);
-      update_speaker(now_);
-      break;
-    case PORT_PRINTER_DATA:
-      if (latch_.write(value) && sound_) sound_->dac(now_, value);
-      break;
-    case PORT_PIT_COUNTER0: pit_.write(PIT_COUNTER0, value, now_); break;
-    case PORT_PIT_COUNTER1: pit_.write(PIT_COUNTER1, value, now_); break;
-    case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_); break;
-    default:
-      machine_fault("internal error: port %04x is not emulated (write %02x)", port, value);
-  }
+void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
+  machine_fault("internal error: port %04x is not emulated (write %02x)", port, value);
 }
 
 void Machine::disable_interrupts() {

@@ -59,7 +59,26 @@ class Machine {
   // decoded here and nowhere else; a port, vector or BIOS offset the player
   // never uses is an internal error.
   std::uint8_t port_read(std::uint16_t port);
-  void port_write(std::uint16_t port, std::uint8_t value);
+  void port_write(std::uint16_t port, std::uint8_t value) {
+    catch_up();
+    if (trace_) [[unlikely]] trace_->out(now_, port, value);
+    switch (port) {
+      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
+      case PORT_PIC_MASTER_MASK: master_.write(1, value); break;
+      case PORT_PIC_SLAVE_MASK: slave_.write(1, value); break;
+      case PORT_SYSTEM:
+        system_.write(value);
+        update_speaker(now_);
+        break;
+      case PORT_PRINTER_DATA:
+        if (latch_.write(value) && sound_) sound_->dac(now_, value);
+        break;
+      case PORT_PIT_COUNTER0: pit_.write(0, value, now_); break;
+      case PORT_PIT_COUNTER1: pit_.write(1, value, now_); break;
+      case PORT_PIT_CONTROL: pit_.write(3, value, now_); break;
+      default: refuse_port_write(port, value);
+    }
+  }
   void disable_interrupts();
   void enable_interrupts();
   InterruptHandler get_vector(std::uint8_t number);
@@ -100,11 +119,14 @@ class Machine {
   static void counter0_changed(void* self, std::uint64_t clock, bool level);
   static void counter1_changed(void* self, std::uint64_t clock, bool level);
   static void on_fault(void* self);
+  // The one port table: port_read and port_write decode the host ports onto
+  // the devices' own registers (8253 A1 A0, 8259A A0).
   // Catch up, then touch: every access first runs the devices up to now.
   void catch_up() { pit_.run_until(now_); }
   void update_speaker(std::uint64_t clock);
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
+  [[noreturn]] static void refuse_port_write(std::uint16_t port, std::uint8_t value);
 
   std::uint32_t clock_hz_;
   std::uint8_t bios_flags_;

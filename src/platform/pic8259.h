@@ -38,7 +38,18 @@ class Pic8259 {
   }
 
   // Register access by A0 (0 command, 1 mask).
-  void write(int a0, std::uint8_t data);
+  void write(int a0, std::uint8_t data) {
+    if (a0) {
+      imr_ = data;  // OCW1
+    } else if (data == OCW2_EOI) {
+      // Non-specific EOI: clears the highest-priority bit in service, which
+      // with IR0 highest is the lowest bit set. With none in service the
+      // chip does nothing.
+      isr_ &= static_cast<std::uint8_t>(isr_ - 1);
+    } else {
+      refuse_command(data);
+    }
+  }
   std::uint8_t read(int a0) const;
 
   std::uint8_t imr() const { return imr_; }
@@ -46,6 +57,9 @@ class Pic8259 {
   std::uint8_t isr() const { return isr_; }
 
  private:
+  static constexpr std::uint8_t OCW2_EOI = 0x20;  // R SL EOI = 0 0 1
+  [[noreturn]] static void refuse_command(std::uint8_t data);
+
   std::uint8_t imr_;
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;

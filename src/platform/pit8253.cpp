@@ -75,18 +75,8 @@ void Pit8253::step_earliest() {
   update_next_edge();
 }
 
-void Pit8253::write(int offset, std::uint8_t data, std::uint64_t now) {
-  switch (offset) {
-    case 0:
-    case 1:
-      write_count(offset, data, now);
-      break;
-    case 3:
-      write_control(data, now);
-      break;
-    default:
-      machine_fault("internal error: 8253 counter 2 is not wired in this machine (write %02x)", data);
-  }
+void Pit8253::refuse_counter2(std::uint8_t data) {
+  machine_fault("internal error: 8253 counter 2 is not wired in this machine (write %02x)", data);
 }
 
 void Pit8253::write_control(std::uint8_t data, std::uint64_t now) {

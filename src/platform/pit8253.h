@@ -50,7 +50,15 @@ class Pit8253 {
 
   // A write at clock now to A1 A0 = offset: 0 and 1 the counters, 3 the
   // control word (2, counter 2, is not wired).
-  void write(int offset, std::uint8_t data, std::uint64_t now);
+  void write(int offset, std::uint8_t data, std::uint64_t now) {
+    if (offset == 3) {
+      write_control(data, now);
+    } else if (offset < COUNTERS) {
+      write_count(offset, data, now);
+    } else {
+      refuse_counter2(data);
+    }
+  }
 
   // The chip's state as the data sheet names it, for the machine and tests.
   int mode(int counter) const { return counters_[counter].mode; }
@@ -81,6 +89,7 @@ class Pit8253 {
   void step_earliest();
   void set_out(Counter& c, std::uint64_t clock, bool level);
   void write_control(std::uint8_t data, std::uint64_t now);
+  [[noreturn]] static void refuse_counter2(std::uint8_t data);
   void write_count(int index, std::uint8_t data, std::uint64_t now);
   void update_next_edge() {
     next_edge_ = counters_[0].next_edge < counters_[1].next_edge ? counters_[0].next_edge
