@@ -12,7 +12,6 @@ constexpr std::uint16_t BEEP_COUNT_1996 = 998;
 constexpr std::uint8_t IRQ0 = 0x01;
 
 // 8253 register offsets (A1 A0) and the 8259A's A0, behind the host ports.
-constexpr int PIT_COUNTER0 = 0;
 constexpr int PIT_COUNTER1 = 1;
 constexpr int PIT_CONTROL = 3;
 constexpr int PIC_COMMAND = 0;
@@ -100,6 +99,8 @@ std::uint8_t Machine::port_read(std::uint16_t port) {
   if (trace_) [[unlikely]] trace_->in(now_, port, value);
   return value;
 }
+
+void Machine::trace_out(std::uint16_t port, std::uint8_t value) { trace_->out(now_, port, value); }
 
 void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
   machine_fault("internal error: port %04x is not emulated (write %02x)", port, value);

@@ -61,7 +61,7 @@ class Machine {
   std::uint8_t port_read(std::uint16_t port);
   void port_write(std::uint16_t port, std::uint8_t value) {
     catch_up();
-    if (trace_) [[unlikely]] trace_->out(now_, port, value);
+    if (trace_) [[unlikely]] trace_out(port, value);
     switch (port) {
       case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
       case PORT_PIC_MASTER_MASK: master_.write(1, value); break;
@@ -122,7 +122,12 @@ class Machine {
   // The one port table: port_read and port_write decode the host ports onto
   // the devices' own registers (8253 A1 A0, 8259A A0).
   // Catch up, then touch: every access first runs the devices up to now.
-  void catch_up() { pit_.run_until(now_); }
+  // Between halts the clock stands still, so there is rarely anything to do.
+  void catch_up() {
+    if (pit_.due(now_)) [[unlikely]] pit_.run_until(now_);
+  }
+  // Kept out of line so that the traceless path stays small.
+  [[gnu::noinline]] void trace_out(std::uint16_t port, std::uint8_t value);
   void update_speaker(std::uint64_t clock);
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);

@@ -24,6 +24,10 @@ void Pit8253::set_out_callback(int counter, OutChanged callback, void* context) 
   counters_[counter].context = context;
 }
 
+void Pit8253::run_until(std::uint64_t until) {
+  while (next_edge_ <= until) step_earliest();
+}
+
 void Pit8253::set_out(Counter& c, std::uint64_t clock, bool level) {
   if (c.out == level) return;
   c.out = level;

@@ -44,9 +44,9 @@ class Pit8253 {
 
   // Reports every OUT edge at a clock <= until, in clock order (counter 0
   // before counter 1 at the same clock).
-  void run_until(std::uint64_t until) {
-    while (next_edge_ <= until) step_earliest();
-  }
+  void run_until(std::uint64_t until);
+  // An edge is due at or before clock: run_until(clock) has work to do.
+  bool due(std::uint64_t clock) const { return next_edge_ <= clock; }
 
   // A write at clock now to A1 A0 = offset: 0 and 1 the counters, 3 the
   // control word (2, counter 2, is not wired).
