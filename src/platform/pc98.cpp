@@ -1,21 +1,27 @@
-// Placeholder until the emulated machine lands.
+// The operations of pc98.h, forwarded to the emulated machine, which the
+// first of them creates.
 #include "platform/pc98.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/machine.h"
+#include "platform/pc98_machine.h"
 
 namespace {
-[[noreturn]] void missing() {
-  std::fputs("error: the emulated PC-9800 is not built yet.\n", stderr);
-  std::exit(1);
+Machine* current = nullptr;
+
+inline Machine& machine() {
+  if (!current) [[unlikely]] current = Machine::create_from_environment();
+  return *current;
 }
 }  // namespace
 
-std::uint8_t port_read(std::uint16_t) { missing(); }
-void port_write(std::uint16_t, std::uint8_t) { missing(); }
-void disable_interrupts() { missing(); }
-void enable_interrupts() { missing(); }
-InterruptHandler get_vector(std::uint8_t) { missing(); }
-void set_vector(std::uint8_t, InterruptHandler) { missing(); }
-std::uint8_t bios_byte(std::uint16_t) { missing(); }
-void wait_for_interrupt() { missing(); }
+void pc98_use(Machine* m) { current = m; }
+Machine* pc98_current() { return current; }
+
+std::uint8_t port_read(std::uint16_t port) { return machine().port_read(port); }
+void port_write(std::uint16_t port, std::uint8_t value) { machine().port_write(port, value); }
+void disable_interrupts() { machine().disable_interrupts(); }
+void enable_interrupts() { machine().enable_interrupts(); }
+InterruptHandler get_vector(std::uint8_t number) { return machine().get_vector(number); }
+void set_vector(std::uint8_t number, InterruptHandler handler) { machine().set_vector(number, handler); }
+std::uint8_t bios_byte(std::uint16_t offset) { return machine().bios_byte(offset); }
+void wait_for_interrupt() { machine().halt(); }

@@ -1,0 +1,73 @@
+// play_wave on the emulated machine, as fast as it goes: the longest wave the
+// player holds (1,048,560 samples) at 44.1 kHz, with no sound and no trace.
+//
+//   snrl_bench_play                 Google Benchmark; wave_s_per_cpu_s is
+//                                   seconds of wave played per CPU second
+//   snrl_bench_play --once [OUTPUT] one playback, for callgrind.sh
+//                                   (OUTPUT 0 beep, 1 printer)
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pc98_machine.h"
+#include "play/play_wave.h"
+#include "wave/sample_buffer.h"
+
+namespace {
+
+constexpr double FREQUENCY_KHZ = 44.1;
+
+std::vector<std::uint8_t> make_wave() {
+  std::vector<std::uint8_t> s(SAMPLE_BUFFER_MAX);
+  std::uint32_t x = 12345;
+  for (auto& v : s) {
+    x = x * 1103515245u + 12345u;  // every pulse width, in no pattern a branch predictor learns
+    v = static_cast<std::uint8_t>(x >> 24);
+  }
+  return s;
+}
+
+// Returns the machine's clock at the end: (length + 1) * period.
+std::uint64_t play_once(std::vector<std::uint8_t>& samples, std::int16_t output) {
+  Machine machine{MachineConfig{}};
+  pc98_use(&machine);
+  play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), FREQUENCY_KHZ, output);
+  pc98_use(nullptr);
+  return machine.clock();
+}
+
+void play(benchmark::State& state) {
+  std::vector<std::uint8_t> samples = make_wave();
+  const auto output = static_cast<std::int16_t>(state.range(0));
+  std::uint64_t clocks = 0;
+  for (auto _ : state) {
+    clocks += play_once(samples, output);
+    benchmark::ClobberMemory();
+  }
+  const double wave_seconds = static_cast<double>(clocks) / 2457600.0;
+  state.counters["wave_s_per_cpu_s"] = benchmark::Counter(wave_seconds, benchmark::Counter::kIsRate);
+  state.counters["ns_per_sample"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(samples.size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(output == OUTPUT_PRINTER ? "printer" : "beep");
+}
+
+BENCHMARK(play)->Arg(OUTPUT_BEEP)->Arg(OUTPUT_PRINTER)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--once") == 0) {
+    std::vector<std::uint8_t> samples = make_wave();
+    const auto output = static_cast<std::int16_t>(argc >= 3 ? std::atoi(argv[2]) : OUTPUT_BEEP);
+    return play_once(samples, output) == 0 ? 1 : 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Instructions per sample of one playback of 1,048,560 samples at 44.1 kHz
+# on the machine with no sound, counted by callgrind inside play_wave only
+# (the wave's construction is left out).
+#
+#   bench/play/callgrind.sh [BUILD_DIR] [OUTPUT]   OUTPUT 0 beep (default), 1 printer
+set -eu
+build=${1:-build}
+output=${2:-0}
+bench="$build/snrl_bench_play"
+[ -x "$bench" ] || { echo "error: $bench not built (cmake --build $build)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "error: valgrind is not installed" >&2; exit 1; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" \
+  --toggle-collect='play_wave(*' "$bench" --once "$output" 2>"$out/log" ||
+  { cat "$out/log" >&2; exit 1; }
+total=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out/cg.out")
+samples=1048560
+echo "instructions in play_wave: $total"
+echo "samples: $samples"
+awk -v t="$total" -v n="$samples" 'BEGIN { printf "instructions per sample: %.1f\n", t / n }'

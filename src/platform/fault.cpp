@@ -1,0 +1,48 @@
+#include "platform/fault.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+FaultHook fault_hook = nullptr;
+void* fault_context = nullptr;
+}  // namespace
+
+void set_fault_hook(FaultHook hook, void* context) {
+  fault_hook = hook;
+  fault_context = hook ? context : nullptr;
+}
+
+void* fault_hook_context() { return fault_context; }
+
+namespace {
+[[noreturn]] void end_program(const char* line) {
+  // Clear the hook first: should it fault again, the second report still ends
+  // the program instead of recursing.
+  FaultHook hook = fault_hook;
+  void* context = fault_context;
+  set_fault_hook(nullptr, nullptr);
+  if (hook) hook(context);
+  std::fflush(stdout);
+  std::fputs(line, stderr);
+  std::fflush(nullptr);
+  _exit(1);
+}
+}  // namespace
+
+void machine_fault(const char* format, ...) {
+  char line[512] = "error: ";
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line + 7, sizeof line - 8, format, args);
+  va_end(args);
+  const std::size_t n = std::strlen(line);
+  line[n] = '\n';
+  line[n + 1] = '\0';
+  end_program(line);
+}
+
+void machine_fail(const char* line) { end_program(line); }

@@ -1,0 +1,210 @@
+#include "platform/machine.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fault.h"
+
+namespace {
+constexpr std::uint8_t BIOS_FLAG_CLOCK_1996 = 0x80;  // 0000:0501 bit 7
+constexpr std::uint16_t BEEP_COUNT_2457 = 1229;      // about 2 kHz
+constexpr std::uint16_t BEEP_COUNT_1996 = 998;
+constexpr std::uint8_t IRQ0 = 0x01;
+
+// 8253 register offsets (A1 A0) and the 8259A's A0, behind the host ports.
+constexpr int PIT_COUNTER1 = 1;
+constexpr int PIT_CONTROL = 3;
+constexpr int PIC_COMMAND = 0;
+constexpr int PIC_MASK = 1;
+constexpr std::uint8_t PIT_CONTROL_COUNTER1_SQUARE = 0x76;
+
+// The BIOS's timer handler as the program finds it on vector 0x08: it only
+// acknowledges. Like the program's handlers it reaches the machine through
+// pc98.h, as code on the CPU reaches the ports.
+void bios_timer_handler() { port_write(PORT_PIC_MASTER_COMMAND, PIC_EOI); }
+}  // namespace
+
+InterruptHandler Machine::own_timer_handler() { return bios_timer_handler; }
+
+Machine::Machine(MachineConfig config)
+    : clock_hz_(config.clock_hz),
+      bios_flags_(config.clock_hz == 1996800 ? BIOS_FLAG_CLOCK_1996 : 0x00),
+      timer_vector_(bios_timer_handler),
+      sound_(std::move(config.sound)),
+      advance_every_(config.clock_hz / 1000),
+      trace_(std::move(config.trace)),
+      trace_file_(config.trace_file),
+      trace_name_(std::move(config.trace_name)) {
+  if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
+    machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
+  pit_.set_out_callback(0, counter0_changed, this);
+  pit_.set_out_callback(1, counter1_changed, this);
+  // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
+  // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
+  pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0);
+  const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
+  pit_.write(PIT_COUNTER1, beep & 0xFF, 0);
+  pit_.write(PIT_COUNTER1, beep >> 8, 0);
+  set_fault_hook(on_fault, this);
+}
+
+Machine::~Machine() {
+  if (fault_hook_context() == this) set_fault_hook(nullptr, nullptr);
+  if (!finished_ && sound_) sound_->abandon();
+  trace_.reset();
+  if (trace_file_) std::fclose(trace_file_);
+}
+
+void Machine::on_fault(void* self) {
+  Machine& m = *static_cast<Machine*>(self);
+  if (m.trace_) m.trace_->flush();
+  if (m.sound_ && !m.finished_) m.sound_->abandon();
+  m.finished_ = true;
+}
+
+// Counter 0's OUT is IR0 of the master 8259A: the rising edge requests IRQ 0.
+void Machine::counter0_changed(void* self, std::uint64_t, bool level) {
+  static_cast<Machine*>(self)->master_.set_input(0, level);
+}
+
+void Machine::counter1_changed(void* self, std::uint64_t clock, bool) {
+  static_cast<Machine*>(self)->update_speaker(clock);
+}
+
+// The speaker follows counter 1's OUT while system port bit 3 is 0, and is
+// low otherwise.
+void Machine::update_speaker(std::uint64_t clock) {
+  const bool level = pit_.out(1) && system_.beep_connected();
+  if (level == speaker_) return;
+  speaker_ = level;
+  if (sound_) sound_->speaker(clock, level);
+}
+
+std::uint8_t Machine::port_read(std::uint16_t port) {
+  catch_up();
+  std::uint8_t value;
+  switch (port) {
+    case PORT_PIC_MASTER_COMMAND: value = master_.read(PIC_COMMAND); break;
+    case PORT_PIC_MASTER_MASK: value = master_.read(PIC_MASK); break;
+    case PORT_PIC_SLAVE_MASK: value = slave_.read(PIC_MASK); break;
+    case PORT_SYSTEM: value = system_.read(); break;
+    case PORT_PRINTER_DATA:
+    case PORT_PIT_COUNTER0:
+    case PORT_PIT_COUNTER1:
+    case PORT_PIT_CONTROL:
+      machine_fault("internal error: reading port %04x is not emulated (the player only writes it)", port);
+    default:
+      machine_fault("internal error: port %04x is not emulated (read)", port);
+  }
+  if (trace_) [[unlikely]] trace_->in(now_, port, value);
+  return value;
+}
+
+void Machine::trace_out(std::uint16_t port, std::uint8_t value) { trace_->out(now_, port, value); }
+
+void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
+  machine_fault("internal error: port %04x is not emulated (write %02x)", port, value);
+}
+
+void Machine::disable_interrupts() {
+  catch_up();
+  if (trace_) [[unlikely]] trace_->cli(now_);
+  interrupt_flag_ = false;
+}
+
+void Machine::enable_interrupts() {
+  catch_up();
+  if (trace_) [[unlikely]] trace_->sti(now_);
+  interrupt_flag_ = true;
+}
+
+InterruptHandler Machine::get_vector(std::uint8_t number) {
+  if (number != VECTOR_TIMER)
+    machine_fault("internal error: vector %02x is not emulated (only 08, IRQ 0)", number);
+  if (trace_) [[unlikely]] trace_->getvec(now_, number);
+  return timer_vector_;
+}
+
+void Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
+  if (number != VECTOR_TIMER)
+    machine_fault("internal error: vector %02x is not emulated (only 08, IRQ 0)", number);
+  if (!handler) machine_fault("internal error: a null handler installed on vector %02x", number);
+  if (trace_) [[unlikely]] trace_->setvec(now_, number, handler == bios_timer_handler);
+  timer_vector_ = handler;
+}
+
+std::uint8_t Machine::bios_byte(std::uint16_t offset) {
+  if (offset != BIOS_SYSTEM_FLAGS)
+    machine_fault("internal error: BIOS work-area byte %04x is not emulated (only 0501)", offset);
+  if (trace_) [[unlikely]] trace_->bios(now_, offset, bios_flags_);
+  return bios_flags_;
+}
+
+void Machine::unended_halt(const char* why) {
+  machine_fault("the program halted %s, so no interrupt can ever end the halt", why);
+}
+
+void Machine::halt() {
+  catch_up();
+  if (!interrupt_flag_) unended_halt("with interrupts disabled");
+  if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
+  if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
+  // A request latched while it could not be taken is delivered at once;
+  // otherwise the devices run to counter 0's next rising edge.
+  if (!(master_.irr() & IRQ0)) {
+    const std::uint64_t rise = pit_.next_rise(0);
+    if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
+    now_ = rise;
+    pit_.run_until(rise);
+  }
+  // INTA, then the CPU pushes the flags, clears IF and enters the handler;
+  // its IRET restores the flags.
+  master_.acknowledge(0);
+  ++interrupts_;
+  if (trace_) [[unlikely]] trace_->irq(now_, 0);
+  interrupt_flag_ = false;
+  timer_vector_();
+  interrupt_flag_ = true;
+  if (sound_ && now_ - advanced_ >= advance_every_) advance_sound();
+}
+
+void Machine::run_until(std::uint64_t clock) {
+  if (clock < now_) machine_fault("internal error: run_until(%llu) before the clock %llu",
+                                  static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
+  now_ = clock;
+  pit_.run_until(clock);
+  if (sound_) advance_sound();
+}
+
+void Machine::advance_sound() {
+  advanced_ = now_;
+  std::string error;
+  if (!sound_->advance(now_, error)) machine_fail(error.c_str());
+}
+
+bool Machine::finish(std::string& error) {
+  if (finished_) return true;
+  finished_ = true;
+  catch_up();
+  bool ok = true;
+  if (trace_ && !trace_->flush()) {
+    error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";
+    ok = false;
+  }
+  if (trace_file_) {
+    trace_.reset();
+    if (std::fclose(trace_file_) != 0 && ok) {
+      error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";
+      ok = false;
+    }
+    trace_file_ = nullptr;
+  }
+  if (sound_) {
+    if (!ok) {
+      sound_->abandon();
+    } else if (!sound_->finish(now_, error)) {
+      ok = false;
+    }
+  }
+  return ok;
+}

@@ -1,0 +1,157 @@
+// The emulated PC-9800 behind pc98.h: the 8253, the two 8259As, the system
+// port and the printer latch, wired as on the machine, with the one port
+// table, the interrupt vector table, the BIOS work-area byte, the CPU's
+// interrupt flag and the machine's clock.
+//
+// Time is a uint64 count of 8253 input clocks since creation. The program's
+// own code (the foreground and the handlers) takes no time: the clock moves
+// only in halt(), which runs the devices up to the next interrupt that can be
+// delivered and delivers it. A run is therefore deterministic.
+//
+// State at creation: counter 0 stopped in mode 3 with OUT high; counter 1 in
+// mode 3 with the 2 kHz beep count (1229 at 2.4576 MHz, 998 at 1.9968 MHz),
+// loaded at clock 0; system port INITIAL_SYSTEM_PORT (bit 3 set: beep off);
+// printer latch 0x00; master mask INITIAL_MASTER_MASK, slave mask
+// INITIAL_SLAVE_MASK (IRQ 13 open); vector 0x08 holding the machine's own
+// timer handler, which only sends end of interrupt; interrupt flag set. The
+// sound, when there is one, starts from the same state: speaker line low,
+// DAC at latch 0x00.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/pc98.h"
+#include "platform/pic8259.h"
+#include "platform/pit8253.h"
+#include "platform/printer_latch.h"
+#include "platform/system_port.h"
+#include "platform/trace.h"
+#include "sound/sound.h"
+
+struct MachineConfig {
+  std::uint32_t clock_hz = 2457600;  // 2457600 or 1996800: sets bit 7 of 0000:0501
+  std::unique_ptr<Sound> sound;      // null: no sound at all
+  std::unique_ptr<Trace> trace;      // null: no trace
+  std::FILE* trace_file = nullptr;   // closed by finish(), when the machine owns it
+  std::string trace_name;            // for the message when writing the trace fails
+};
+
+class Machine {
+ public:
+  static constexpr std::uint8_t INITIAL_SYSTEM_PORT = 0xB8;
+  static constexpr std::uint8_t INITIAL_MASTER_MASK = 0xBF;
+  static constexpr std::uint8_t INITIAL_SLAVE_MASK = 0x8F;
+
+  explicit Machine(MachineConfig config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The machine of a real run: settings from the environment, the trace file
+  // created, the sound opened, finish() registered with std::atexit. A bad
+  // setting or a failure to open is one "error: " line and exit status 1.
+  static Machine* create_from_environment();
+
+  // The CPU's operations, as pc98.h describes them. Host port numbers are
+  // decoded here and nowhere else; a port, vector or BIOS offset the player
+  // never uses is an internal error.
+  std::uint8_t port_read(std::uint16_t port);
+  void port_write(std::uint16_t port, std::uint8_t value) {
+    catch_up();
+    if (trace_) [[unlikely]] trace_out(port, value);
+    switch (port) {
+      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
+      case PORT_PIC_MASTER_MASK: master_.write(1, value); break;
+      case PORT_PIC_SLAVE_MASK: slave_.write(1, value); break;
+      case PORT_SYSTEM:
+        system_.write(value);
+        update_speaker(now_);
+        break;
+      case PORT_PRINTER_DATA:
+        if (latch_.write(value) && sound_) sound_->dac(now_, value);
+        break;
+      case PORT_PIT_COUNTER0: pit_.write(0, value, now_); break;
+      case PORT_PIT_COUNTER1: pit_.write(1, value, now_); break;
+      case PORT_PIT_CONTROL: pit_.write(3, value, now_); break;
+      default: refuse_port_write(port, value);
+    }
+  }
+  void disable_interrupts();
+  void enable_interrupts();
+  InterruptHandler get_vector(std::uint8_t number);
+  void set_vector(std::uint8_t number, InterruptHandler handler);
+  std::uint8_t bios_byte(std::uint16_t offset);
+  // HLT. The handlers reach the machine through pc98.h, so the machine that
+  // halts must be the one pc98_use made current (or the one pc98.h created).
+  // A halt no interrupt can end (interrupts disabled, IRQ 0 masked, IRQ 0 in
+  // service, counter 0 with no rising edge to come) ends the program.
+  void halt();
+
+  // Runs the devices to clock (>= clock()) with the CPU taking no interrupt:
+  // requests are latched by the 8259A, not delivered. For tests and tools.
+  void run_until(std::uint64_t clock);
+
+  // The end of the machine's time: completes the sound at clock() and writes
+  // out the trace. Returns false with error set ("error: ...\n") when either
+  // failed. Later calls do nothing.
+  bool finish(std::string& error);
+
+  // State, for tests.
+  std::uint64_t clock() const { return now_; }
+  std::uint32_t clock_hz() const { return clock_hz_; }
+  bool interrupt_flag() const { return interrupt_flag_; }
+  const Pit8253& pit() const { return pit_; }
+  const Pic8259& master() const { return master_; }
+  const Pic8259& slave() const { return slave_; }
+  std::uint8_t system_port() const { return system_.read(); }
+  std::uint8_t printer_latch() const { return latch_.value(); }
+  bool speaker() const { return speaker_; }
+  InterruptHandler timer_vector() const { return timer_vector_; }
+  // The handler vector 0x08 holds at creation.
+  static InterruptHandler own_timer_handler();
+  // Interrupts delivered so far.
+  std::uint64_t interrupts() const { return interrupts_; }
+
+ private:
+  static void counter0_changed(void* self, std::uint64_t clock, bool level);
+  static void counter1_changed(void* self, std::uint64_t clock, bool level);
+  static void on_fault(void* self);
+  // The one port table: port_read and port_write decode the host ports onto
+  // the devices' own registers (8253 A1 A0, 8259A A0).
+  // Catch up, then touch: every access first runs the devices up to now.
+  // Between halts the clock stands still, so there is rarely anything to do.
+  void catch_up() {
+    if (pit_.due(now_)) [[unlikely]] pit_.run_until(now_);
+  }
+  // Kept out of line so that the traceless path stays small.
+  [[gnu::noinline]] void trace_out(std::uint16_t port, std::uint8_t value);
+  void update_speaker(std::uint64_t clock);
+  void advance_sound();
+  [[noreturn]] void unended_halt(const char* why);
+  [[noreturn]] static void refuse_port_write(std::uint16_t port, std::uint8_t value);
+
+  std::uint32_t clock_hz_;
+  std::uint8_t bios_flags_;
+  std::uint64_t now_ = 0;
+  bool interrupt_flag_ = true;
+  bool speaker_ = false;
+  bool finished_ = false;
+  std::uint64_t interrupts_ = 0;
+
+  Pit8253 pit_;
+  Pic8259 master_{INITIAL_MASTER_MASK, 0x01};  // IR0 = counter 0 OUT, high when stopped
+  Pic8259 slave_{INITIAL_SLAVE_MASK};
+  SystemPort system_{INITIAL_SYSTEM_PORT};
+  PrinterLatch latch_;
+  InterruptHandler timer_vector_;
+
+  std::unique_ptr<Sound> sound_;
+  std::uint64_t advanced_ = 0;        // clock of the last Sound::advance
+  std::uint64_t advance_every_;       // clocks between them: about a millisecond
+  std::unique_ptr<Trace> trace_;
+  std::FILE* trace_file_;
+  std::string trace_name_;
+};

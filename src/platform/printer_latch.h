@@ -1,0 +1,20 @@
+// The printer data port: port A of the printer 8255, latched onto the eight
+// data lines, where the player's converter turns it into the DAC level
+// (latch - 128) / 256. It is write-only as the player uses it.
+#pragma once
+
+#include <cstdint>
+
+class PrinterLatch {
+ public:
+  std::uint8_t value() const { return value_; }
+  // Stores the byte; true when the lines changed.
+  bool write(std::uint8_t value) {
+    const bool changed = value != value_;
+    value_ = value;
+    return changed;
+  }
+
+ private:
+  std::uint8_t value_ = 0x00;
+};

@@ -1,0 +1,90 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+constexpr std::uint32_t RATE_MIN = 8000;
+constexpr std::uint32_t RATE_MAX = 192000;
+
+std::string bad(const char* name, const char* value, const char* why) {
+  return std::string("error: ") + name + "=" + value + ": " + why + "\n";
+}
+
+bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
+  const std::string_view v(value);
+  if (v == "none") {
+    s.audio = MachineSettings::Audio::none;
+  } else if (v == "device") {
+    s.audio = MachineSettings::Audio::device;
+  } else if (v.starts_with("device:")) {
+    if (v.size() == 7) {
+      error = bad("SNRL_AUDIO", value, "no device name after \"device:\"");
+      return false;
+    }
+    s.audio = MachineSettings::Audio::device;
+    s.device_name = v.substr(7);
+  } else if (v.size() > 4 && (v.ends_with(".wav") || v.ends_with(".flac")) && !v.ends_with("/.wav") &&
+             !v.ends_with("/.flac") && v != ".flac") {
+    s.audio = MachineSettings::Audio::file;
+    s.audio_path = v;
+  } else {
+    error = bad("SNRL_AUDIO", value,
+                "expected device, device:NAME, none, or a file name ending in .wav or .flac");
+    return false;
+  }
+  return true;
+}
+
+bool parse_clock(const char* value, MachineSettings& s, std::string& error) {
+  const std::string_view v(value);
+  if (v == "2.4576") {
+    s.clock_hz = 2457600;
+  } else if (v == "1.9968") {
+    s.clock_hz = 1996800;
+  } else {
+    error = bad("SNRL_CLOCK", value, "expected 2.4576 or 1.9968 (the timer clock in MHz)");
+    return false;
+  }
+  return true;
+}
+
+bool parse_rate(const char* value, MachineSettings& s, std::string& error) {
+  const std::string_view v(value);
+  std::uint32_t rate = 0;
+  bool whole = !v.empty() && v.size() <= 9;  // nine digits cannot overflow 32 bits
+  for (char c : v) {
+    if (c < '0' || c > '9') whole = false;
+    if (whole) rate = rate * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (!whole || rate < RATE_MIN || rate > RATE_MAX) {
+    error = bad("SNRL_RATE", value, "expected a whole number of samples per second from 8000 to 192000");
+    return false;
+  }
+  s.rate = rate;
+  return true;
+}
+}  // namespace
+
+SettingsText settings_from_environment() {
+  return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
+                      std::getenv("SNRL_TRACE")};
+}
+
+bool parse_settings(const SettingsText& text, MachineSettings& settings, std::string& error) {
+  settings = MachineSettings{};
+  const char* const values[] = {text.audio, text.clock, text.rate, text.trace};
+  const char* const names[] = {"SNRL_AUDIO", "SNRL_CLOCK", "SNRL_RATE", "SNRL_TRACE"};
+  for (int i = 0; i < 4; ++i) {
+    if (values[i] && !*values[i]) {
+      error = std::string("error: ") + names[i] + " is set but empty\n";
+      return false;
+    }
+  }
+  if (text.audio && !parse_audio(text.audio, settings, error)) return false;
+  if (text.clock && !parse_clock(text.clock, settings, error)) return false;
+  if (text.rate && !parse_rate(text.rate, settings, error)) return false;
+  if (text.trace) settings.trace_path = text.trace;
+  return true;
+}

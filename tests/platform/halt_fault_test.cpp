@@ -1,0 +1,105 @@
+// Halts that no interrupt can ever end: each is reported, the sound is
+// abandoned first, and the status is 1, never a hang.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pc98_machine.h"
+#include "recording_sound.h"
+
+namespace {
+
+void no_eoi_handler() {}
+
+void start_counter0(Machine& m, std::uint8_t control, std::uint16_t count) {
+  m.port_write(PORT_PIT_CONTROL, control);
+  m.port_write(PORT_PIT_COUNTER0, static_cast<std::uint8_t>(count & 0xFF));
+  m.port_write(PORT_PIT_COUNTER0, static_cast<std::uint8_t>(count >> 8));
+}
+
+struct Fault {
+  const char* name;
+  void (*set_up)(Machine&);
+  const char* why;
+};
+
+const Fault faults[] = {
+    {"InterruptsDisabled",
+     [](Machine& m) {
+       start_counter0(m, 0x36, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.disable_interrupts();
+     },
+     "with interrupts disabled"},
+    {"Irq0Masked", [](Machine& m) { start_counter0(m, 0x36, 100); }, "with IRQ 0 masked at the 8259A"},
+    {"Irq0InService",
+     [](Machine& m) {
+       start_counter0(m, 0x36, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.set_vector(VECTOR_TIMER, no_eoi_handler);
+       m.halt();  // delivered; the handler sends no end of interrupt
+     },
+     "with IRQ 0 still in service \\(no end of interrupt was sent\\)"},
+    {"Counter0NeverStarted", [](Machine& m) { m.port_write(PORT_PIC_MASTER_MASK, 0xBE); },
+     "with 8253 counter 0 stopped"},
+    {"Counter0OneShotRanOut",
+     [](Machine& m) {
+       start_counter0(m, 0x30, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.halt();  // the one rising edge
+     },
+     "with 8253 counter 0 stopped"},
+    {"Counter0WaitingForTheHighByte",
+     [](Machine& m) {
+       m.port_write(PORT_PIT_CONTROL, 0x36);
+       m.port_write(PORT_PIT_COUNTER0, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+     },
+     "with 8253 counter 0 stopped"},
+};
+
+class HaltFault : public testing::TestWithParam<Fault> {};
+
+TEST_P(HaltFault, ReportedWithStatusOne) {
+  const Fault& f = GetParam();
+  std::vector<SoundEvent> log;
+  MachineConfig config;
+  config.sound = std::make_unique<RecordingSound>(&log);
+  Machine m(std::move(config));
+  pc98_use(&m);
+  f.set_up(m);
+  EXPECT_EXIT(m.halt(), testing::ExitedWithCode(1),
+              std::string("^sound abandoned\nerror: the program halted ") + f.why +
+                  ", so no interrupt can ever end the halt\n$");
+  pc98_use(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Halts, HaltFault, testing::ValuesIn(faults),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The machine of a real run refuses bad settings before anything happens.
+TEST(RunMachine, BadSettingsAndAnUncreatableTrace) {
+  struct Case {
+    const char* audio;
+    const char* trace;
+    const char* message;
+  };
+  for (const Case c : {Case{"none", "/nonexistent-dir/trace.txt",
+                            "^error: SNRL_TRACE=/nonexistent-dir/trace.txt: cannot create the trace file: "},
+                       Case{"beeper", nullptr, "^error: SNRL_AUDIO=beeper: expected device"}}) {
+    EXPECT_EXIT(
+        {
+          setenv("SNRL_AUDIO", c.audio, 1);
+          unsetenv("SNRL_CLOCK");
+          unsetenv("SNRL_RATE");
+          if (c.trace) setenv("SNRL_TRACE", c.trace, 1); else unsetenv("SNRL_TRACE");
+          Machine::create_from_environment();
+        },
+        testing::ExitedWithCode(1), c.message);
+  }
+}
+
+}  // namespace

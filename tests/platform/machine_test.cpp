@@ -1,0 +1,297 @@
+// The machine as the player sees it: initial state, the port table, whole
+// playbacks through play_wave, the speaker and DAC lines, determinism.
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc98_machine.h"
+#include "play/play_state.h"
+#include "play/play_wave.h"
+#include "recording_sound.h"
+
+namespace {
+
+constexpr std::uint32_t CLOCK_2457 = 2457600;
+constexpr std::uint32_t CLOCK_1996 = 1996800;
+
+// A machine put behind pc98.h for the length of a test.
+struct Rig {
+  std::vector<SoundEvent> sound;
+  std::string trace;
+  std::unique_ptr<Machine> machine;
+  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false) {
+    MachineConfig config;
+    config.clock_hz = clock_hz;
+    if (with_sound) config.sound = std::make_unique<RecordingSound>(&sound);
+    if (with_trace) config.trace = std::make_unique<Trace>(&trace);
+    machine = std::make_unique<Machine>(std::move(config));
+    pc98_use(machine.get());
+  }
+  ~Rig() { pc98_use(nullptr); }
+  Machine& operator*() { return *machine; }
+  Machine* operator->() { return machine.get(); }
+};
+
+TEST(Machine, StateAtCreation) {
+  for (std::uint32_t clock : {CLOCK_2457, CLOCK_1996}) {
+    Rig m(clock);
+    EXPECT_EQ(m->clock(), 0u);
+    EXPECT_TRUE(m->interrupt_flag());
+    EXPECT_EQ(m->pit().mode(1), 3);
+    EXPECT_EQ(m->pit().count_register(1), clock == CLOCK_1996 ? 998 : 1229);
+    EXPECT_TRUE(m->pit().counting(1));
+    EXPECT_FALSE(m->pit().counting(0));
+    EXPECT_TRUE(m->pit().out(0));
+    EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
+    EXPECT_TRUE(m->system_port() & 0x08);
+    EXPECT_NE(m->system_port() & ~0x08, 0) << "other bits must show that they are kept";
+    EXPECT_EQ(m->printer_latch(), 0x00);
+    EXPECT_EQ(m->master().imr(), 0xBF);
+    EXPECT_EQ(m->slave().imr() & 0x20, 0);
+    EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
+    EXPECT_FALSE(m->speaker());
+    EXPECT_EQ(m->bios_byte(BIOS_SYSTEM_FLAGS), clock == CLOCK_1996 ? 0x80 : 0x00);
+  }
+}
+
+TEST(Machine, PortTable) {
+  Rig m;
+  struct Write {
+    std::uint16_t port;
+    std::uint8_t value;
+  };
+  for (const Write w : {Write{PORT_PIC_MASTER_MASK, 0x5A}, Write{PORT_PIC_SLAVE_MASK, 0xA5},
+                        Write{PORT_SYSTEM, 0x37}}) {
+    m->port_write(w.port, w.value);
+    EXPECT_EQ(m->port_read(w.port), w.value) << std::hex << w.port;
+  }
+  EXPECT_EQ(m->master().imr(), 0x5A);
+  EXPECT_EQ(m->slave().imr(), 0xA5);
+  EXPECT_EQ(m->system_port(), 0x37);
+  m->port_write(PORT_PRINTER_DATA, 0x9C);
+  EXPECT_EQ(m->printer_latch(), 0x9C);
+  m->port_write(PORT_PIT_CONTROL, 0x36);
+  m->port_write(PORT_PIT_COUNTER0, 0x34);
+  m->port_write(PORT_PIT_COUNTER0, 0x12);
+  EXPECT_EQ(m->pit().count_register(0), 0x1234);
+  m->port_write(PORT_PIT_CONTROL, 0x70);
+  m->port_write(PORT_PIT_COUNTER1, 0x78);
+  m->port_write(PORT_PIT_COUNTER1, 0x56);
+  EXPECT_EQ(m->pit().mode(1), 0);
+  EXPECT_EQ(m->pit().count_register(1), 0x5678);
+  EXPECT_EQ(m->pit().count_register(0), 0x1234) << "counter 1's port must not reach counter 0";
+}
+
+struct Refusal {
+  const char* name;
+  void (*act)(Machine&);
+  const char* message;
+};
+
+const Refusal refusals[] = {
+    {"UnknownPortWrite", [](Machine& m) { m.port_write(0x1234, 0); }, "port 1234 is not emulated \\(write 00\\)"},
+    {"UnknownPortRead", [](Machine& m) { m.port_read(0x0037); }, "port 0037 is not emulated \\(read\\)"},
+    {"SlaveCommandPort", [](Machine& m) { m.port_write(0x0008, 0x20); }, "port 0008 is not emulated"},
+    {"ReadPrinterData", [](Machine& m) { m.port_read(PORT_PRINTER_DATA); }, "reading port 0040"},
+    {"ReadCounter0", [](Machine& m) { m.port_read(PORT_PIT_COUNTER0); }, "reading port 0071"},
+    {"ReadCounter1", [](Machine& m) { m.port_read(PORT_PIT_COUNTER1); }, "reading port 3fdb"},
+    {"ReadControl", [](Machine& m) { m.port_read(PORT_PIT_CONTROL); }, "reading port 0077"},
+    {"ReadPicCommand", [](Machine& m) { m.port_read(PORT_PIC_MASTER_COMMAND); }, "reading the 8259A"},
+    {"OtherVectorGet", [](Machine& m) { m.get_vector(0x09); }, "vector 09 is not emulated"},
+    {"OtherVectorSet", [](Machine& m) { m.set_vector(0x1C, Machine::own_timer_handler()); }, "vector 1c"},
+    {"NullHandler", [](Machine& m) { m.set_vector(0x08, nullptr); }, "a null handler installed on vector 08"},
+    {"OtherBiosByte", [](Machine& m) { m.bios_byte(0x0500); }, "BIOS work-area byte 0500"},
+};
+
+class MachineRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(MachineRefuses, WhatThePlayerNeverDoes) {
+  Rig m;
+  EXPECT_EXIT(GetParam().act(*m), testing::ExitedWithCode(1),
+              std::string("^error: internal error: ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Internal, MachineRefuses, testing::ValuesIn(refusals),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+std::vector<std::uint8_t> wave(int n) {
+  std::vector<std::uint8_t> s{0x00, 0xFF, 0x80, 0x01, 0xFE, 0x7F};
+  for (int i = 0; static_cast<int>(s.size()) < n; ++i) s.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  s.resize(static_cast<std::size_t>(n));
+  return s;
+}
+
+struct Playback {
+  const char* name;
+  std::uint32_t clock_hz;
+  double khz;
+  std::int16_t output;
+  std::uint16_t period;
+};
+
+const Playback playbacks[] = {
+    {"Beep2457At44k", CLOCK_2457, 44.1, OUTPUT_BEEP, 56},
+    {"Beep1996At22k", CLOCK_1996, 22.05, OUTPUT_BEEP, 91},
+    {"Printer2457At11k", CLOCK_2457, 11.025, OUTPUT_PRINTER, 223},
+    {"Printer1996At44k", CLOCK_1996, 44.1, OUTPUT_PRINTER, 45},
+};
+
+class MachinePlays : public testing::TestWithParam<Playback> {};
+
+// play_wave on the machine: it ends after length + 1 interrupts at
+// (length + 1) * period, leaves the machine as the player promises, and the
+// lines carry one pulse or one level per sample at the exact clocks.
+TEST_P(MachinePlays, WholeWave) {
+  const Playback& p = GetParam();
+  const std::vector<std::uint8_t> s = wave(50);
+  const std::uint64_t n = s.size();
+  Rig m(p.clock_hz, true);
+  std::vector<std::uint8_t> samples = s;
+  play_wave(samples.data(), static_cast<std::int32_t>(n), p.khz, p.output);
+
+  EXPECT_EQ(m->clock(), (n + 1) * p.period);
+  EXPECT_EQ(m->interrupts(), n + 1);
+  EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
+  EXPECT_TRUE(m->interrupt_flag());
+  EXPECT_EQ(m->master().imr(), 0xBE) << "IRQ 0 open on return, the other bits as they were";
+  EXPECT_EQ(m->master().isr(), 0);
+  EXPECT_EQ(m->slave().imr(), Machine::INITIAL_SLAVE_MASK);
+  EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
+  EXPECT_EQ(m->pit().mode(1), 3);
+  EXPECT_EQ(m->pit().count_register(1), p.clock_hz == CLOCK_1996 ? 998 : 1229);
+  EXPECT_EQ(m->pit().mode(0), 3);
+  EXPECT_EQ(m->pit().count_register(0), p.period);
+  EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
+
+  std::string error;
+  ASSERT_TRUE(m->finish(error)) << error;
+  std::vector<SoundEvent> lines, expected;
+  std::uint64_t last = 0;
+  for (const SoundEvent& e : m.sound) {
+    EXPECT_GE(e.clock, last) << "sound calls go forward in time";
+    last = e.clock;
+    if (e.kind == SoundEvent::speaker || e.kind == SoundEvent::dac) lines.push_back(e);
+  }
+  EXPECT_EQ(m.sound.back(), (SoundEvent{SoundEvent::finish, (n + 1) * p.period, 0}));
+  std::uint8_t latch = 0x00;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const std::uint64_t at = (k + 1) * p.period;
+    if (p.output == OUTPUT_PRINTER) {
+      if (s[k] != latch) expected.push_back({SoundEvent::dac, at, s[k]});
+      latch = s[k];
+      continue;
+    }
+    const std::uint64_t width = s[k] * p.period / 256 + 1;
+    if (k > 0) expected.push_back({SoundEvent::speaker, at, 0});
+    expected.push_back({SoundEvent::speaker, at + width, 1});
+  }
+  if (p.output == OUTPUT_BEEP) expected.push_back({SoundEvent::speaker, (n + 1) * p.period, 0});
+  EXPECT_EQ(lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, MachinePlays, testing::ValuesIn(playbacks),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Machine, GoldenTraceOfAOneSamplePlayback) {
+  Rig m(CLOCK_2457, false, true);
+  std::uint8_t sample = 0x80;
+  play_wave(&sample, 1, 44.1, OUTPUT_PRINTER);
+  std::string error;
+  ASSERT_TRUE(m->finish(error));
+  EXPECT_EQ(m.trace,
+            "0 cli\n0 in 0002 bf\n0 out 0002 bf\n0 sti\n0 bios 0501 00\n0 out 0077 36\n0 out 0071 38\n"
+            "0 out 0071 00\n0 getvec 08\n0 setvec 08 program\n0 cli\n0 in 0002 bf\n0 out 0002 be\n"
+            "0 in 0002 be\n0 out 0002 be\n0 in 000a 8f\n0 out 000a af\n0 sti\n"
+            "56 irq 0\n56 out 0040 80\n56 out 0000 20\n"
+            "112 irq 0\n112 out 0000 20\n"
+            "112 cli\n112 out 0002 be\n112 out 000a 8f\n112 in 0002 be\n112 out 0002 bf\n112 sti\n"
+            "112 setvec 08 own\n112 cli\n112 in 0002 bf\n112 out 0002 be\n112 sti\n");
+}
+
+TEST(Machine, SameWaveSameTraceAndSound) {
+  const std::vector<std::uint8_t> s = wave(300);
+  std::string traces[2];
+  std::vector<SoundEvent> sounds[2];
+  for (int run = 0; run < 2; ++run) {
+    Rig m(CLOCK_1996, true, true);
+    std::vector<std::uint8_t> samples = s;
+    play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), 8.0, OUTPUT_BEEP);
+    std::string error;
+    ASSERT_TRUE(m->finish(error));
+    traces[run] = m.trace;
+    sounds[run] = m.sound;
+  }
+  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_EQ(sounds[0], sounds[1]);
+  EXPECT_GT(traces[0].size(), 10000u);
+}
+
+// The BIOS handler only acknowledges, and IRQ 0 goes on after playback.
+TEST(Machine, OwnHandlerAcknowledges) {
+  Rig m;
+  m->port_write(PORT_PIT_CONTROL, 0x36);
+  m->port_write(PORT_PIT_COUNTER0, 100);
+  m->port_write(PORT_PIT_COUNTER0, 0);
+  m->port_write(PORT_PIC_MASTER_MASK, 0xBE);
+  for (std::uint64_t k = 1; k <= 3; ++k) {
+    m->halt();
+    EXPECT_EQ(m->clock(), k * 100);
+    EXPECT_EQ(m->master().isr(), 0);
+    EXPECT_TRUE(m->interrupt_flag());
+  }
+}
+
+// Requests while IRQ 0 is masked collapse into one, delivered by the next
+// halt at once, without waiting for another edge.
+TEST(Machine, MaskedRequestIsDeliveredOnUnmask) {
+  Rig m;
+  m->port_write(PORT_PIT_CONTROL, 0x36);
+  m->port_write(PORT_PIT_COUNTER0, 100);
+  m->port_write(PORT_PIT_COUNTER0, 0);
+  m->run_until(350);
+  EXPECT_EQ(m->master().irr() & 1, 1);
+  EXPECT_EQ(m->interrupts(), 0u);
+  m->port_write(PORT_PIC_MASTER_MASK, 0xBE);
+  m->halt();
+  EXPECT_EQ(m->clock(), 350u);
+  EXPECT_EQ(m->interrupts(), 1u);
+  m->halt();
+  EXPECT_EQ(m->clock(), 400u);
+  EXPECT_EQ(m->interrupts(), 2u);
+}
+
+// The speaker is counter 1's OUT gated by system port bit 3, with each change
+// at its clock; the DAC reports only changes.
+TEST(Machine, SpeakerGateAndDacChanges) {
+  Rig m(CLOCK_2457, true);
+  m->port_write(PORT_SYSTEM, Machine::INITIAL_SYSTEM_PORT & ~0x08);  // counter 1's OUT is high: speaker up
+  m->run_until(1229 / 2 + 1);                                       // first low half of the beep
+  m->port_write(PORT_PRINTER_DATA, 0x10);
+  m->port_write(PORT_PRINTER_DATA, 0x10);
+  m->run_until(1229);
+  m->port_write(PORT_SYSTEM, Machine::INITIAL_SYSTEM_PORT);
+  m->run_until(5000);
+  std::vector<SoundEvent> lines;
+  for (const SoundEvent& e : m.sound)
+    if (e.kind != SoundEvent::advance) lines.push_back(e);
+  EXPECT_EQ(lines, (std::vector<SoundEvent>{{SoundEvent::speaker, 0, 1},
+                                            {SoundEvent::speaker, 615, 0},
+                                            {SoundEvent::dac, 615, 0x10},
+                                            {SoundEvent::speaker, 1229, 1},
+                                            {SoundEvent::speaker, 1229, 0}}));
+}
+
+TEST(Machine, SoundFailureEndsTheRun) {
+  MachineConfig config;
+  std::vector<SoundEvent> log;
+  config.sound = std::make_unique<RecordingSound>(&log, 0);
+  Machine m(std::move(config));
+  EXPECT_EXIT(m.run_until(10), testing::ExitedWithCode(1),
+              "^sound abandoned\nerror: the test's sound output failed.\n$");
+}
+
+}  // namespace

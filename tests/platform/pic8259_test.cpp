@@ -1,0 +1,107 @@
+// The 8259A's request latch, mask and in-service register, step by step.
+#include "platform/pic8259.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Step {
+  enum Op { rise, fall, mask, ack, eoi } op;
+  int arg;          // rise, fall, ack: the line; mask: the new mask
+  int irr, isr;     // the registers after the step
+  int deliverable;  // the line the CPU would be given, -1 none
+};
+
+struct PicCase {
+  const char* name;
+  std::uint8_t imr;
+  std::vector<Step> steps;
+};
+
+const PicCase pic_cases[] = {
+    {"RisingEdgeLatchesOnce",
+     0x00,
+     {{Step::rise, 0, 0x01, 0x00, 0},
+      {Step::rise, 0, 0x01, 0x00, 0},  // still high: no new edge
+      {Step::ack, 0, 0x00, 0x01, -1},
+      {Step::rise, 0, 0x00, 0x01, -1},  // still high
+      {Step::fall, 0, 0x00, 0x01, -1},
+      {Step::eoi, 0, 0x00, 0x00, -1}}},
+    {"MaskedRequestStaysPending",
+     0x01,
+     {{Step::rise, 0, 0x01, 0x00, -1},
+      {Step::fall, 0, 0x01, 0x00, -1},
+      {Step::rise, 0, 0x01, 0x00, -1},  // a second edge while masked adds nothing
+      {Step::mask, 0xFE, 0x01, 0x00, 0},
+      {Step::ack, 0, 0x00, 0x01, -1}}},
+    {"NoSecondIrq0BeforeEoi",
+     0x00,
+     {{Step::rise, 0, 0x01, 0x00, 0},
+      {Step::ack, 0, 0x00, 0x01, -1},
+      {Step::fall, 0, 0x00, 0x01, -1},
+      {Step::rise, 0, 0x01, 0x01, -1},
+      {Step::eoi, 0, 0x01, 0x00, 0},
+      {Step::ack, 0, 0x00, 0x01, -1},
+      {Step::eoi, 0, 0x00, 0x00, -1}}},
+    {"EoiClearsTheHighestInService",
+     0x00,
+     {{Step::rise, 3, 0x08, 0x00, 3},
+      {Step::ack, 3, 0x00, 0x08, -1},
+      {Step::rise, 0, 0x01, 0x08, 0},  // a higher line nests
+      {Step::ack, 0, 0x00, 0x09, -1},
+      {Step::eoi, 0, 0x00, 0x08, -1},
+      {Step::eoi, 0, 0x00, 0x00, -1},
+      {Step::eoi, 0, 0x00, 0x00, -1}}},  // nothing in service: no effect
+    {"LowerLineWaitsForTheHigherInService",
+     0x00,
+     {{Step::rise, 0, 0x01, 0x00, 0},
+      {Step::ack, 0, 0x00, 0x01, -1},
+      {Step::rise, 5, 0x20, 0x01, -1},
+      {Step::eoi, 0, 0x20, 0x00, 5}}},
+};
+
+class PicSteps : public testing::TestWithParam<PicCase> {};
+
+TEST_P(PicSteps, RegistersAfterEachStep) {
+  const PicCase& c = GetParam();
+  Pic8259 pic(c.imr);
+  int n = 0;
+  for (const Step& s : c.steps) {
+    switch (s.op) {
+      case Step::rise: pic.set_input(s.arg, true); break;
+      case Step::fall: pic.set_input(s.arg, false); break;
+      case Step::mask: pic.write(1, static_cast<std::uint8_t>(s.arg)); break;
+      case Step::ack: pic.acknowledge(s.arg); break;
+      case Step::eoi: pic.write(0, 0x20); break;
+    }
+    ++n;
+    EXPECT_EQ(pic.irr(), s.irr) << "IRR after step " << n;
+    EXPECT_EQ(pic.isr(), s.isr) << "ISR after step " << n;
+    EXPECT_EQ(pic.deliverable(), s.deliverable) << "after step " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chip, PicSteps, testing::ValuesIn(pic_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Pic, MaskReadsBack) {
+  Pic8259 pic(0xBF);
+  EXPECT_EQ(pic.read(1), 0xBF);
+  pic.write(1, 0x5A);
+  EXPECT_EQ(pic.read(1), 0x5A);
+  EXPECT_EQ(pic.imr(), 0x5A);
+}
+
+TEST(Pic, CommandsOtherThanEoiAreRefused) {
+  for (std::uint8_t command : {0x11, 0x0B, 0x60, 0x00, 0xA0}) {
+    Pic8259 pic(0);
+    EXPECT_EXIT(pic.write(0, command), testing::ExitedWithCode(1), "^error: internal error: 8259A command")
+        << int{command};
+  }
+  Pic8259 pic(0);
+  EXPECT_EXIT(pic.read(0), testing::ExitedWithCode(1), "^error: internal error: reading the 8259A");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// OUT of counters 0 and 1 against the 8253 data sheet, in this machine's
+// timing convention (pit8253.h).
+#include "platform/pit8253.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct Edge {
+  std::uint64_t clock;
+  bool level;
+  bool operator==(const Edge&) const = default;
+};
+
+void PrintTo(const Edge& e, std::ostream* os) { *os << e.clock << (e.level ? " high" : " low"); }
+
+void record(void* log, std::uint64_t clock, bool level) {
+  static_cast<std::vector<Edge>*>(log)->push_back({clock, level});
+}
+
+constexpr int CONTROL = 3;
+constexpr int COUNT = -1;  // offset placeholder: the counter under test
+
+// A write at a clock; offset COUNT stands for the counter's own port, and a
+// control word is given for counter 0 (the counter is or-ed in).
+struct Write {
+  std::uint64_t clock;
+  int offset;
+  std::uint8_t data;
+};
+
+struct OutCase {
+  const char* name;
+  std::vector<Write> writes;
+  std::uint64_t until;
+  std::vector<Edge> edges;
+};
+
+const OutCase out_cases[] = {
+    {"Mode0CountFive", {{0, CONTROL, 0x30}, {10, COUNT, 5}, {10, COUNT, 0}}, 100, {{0, false}, {15, true}}},
+    {"Mode0LowByteStopsTheCount",
+     {{0, CONTROL, 0x30}, {0, COUNT, 100}, {0, COUNT, 0}, {50, COUNT, 10}, {60, COUNT, 0}},
+     200,
+     {{0, false}, {70, true}}},
+    {"Mode0RewriteAfterTerminalCount",
+     {{0, CONTROL, 0x30}, {0, COUNT, 5}, {0, COUNT, 0}, {20, COUNT, 3}, {20, COUNT, 0}},
+     100,
+     {{0, false}, {5, true}, {20, false}, {23, true}}},
+    {"Mode0RewriteAtTheClockItRunsOut",
+     {{0, CONTROL, 0x30}, {0, COUNT, 4}, {0, COUNT, 0}, {4, COUNT, 4}, {4, COUNT, 0}},
+     100,
+     {{0, false}, {4, true}, {4, false}, {8, true}}},
+    {"Mode0ZeroIs65536", {{0, CONTROL, 0x30}, {0, COUNT, 0}, {0, COUNT, 0}}, 70000, {{0, false}, {65536, true}}},
+    {"Mode3EvenCount",
+     {{0, CONTROL, 0x36}, {0, COUNT, 4}, {0, COUNT, 0}},
+     12,
+     {{2, false}, {4, true}, {6, false}, {8, true}, {10, false}, {12, true}}},
+    {"Mode3OddCountHighLonger",
+     {{0, CONTROL, 0x36}, {7, COUNT, 5}, {7, COUNT, 0}},
+     17,
+     {{10, false}, {12, true}, {15, false}, {17, true}}},
+    {"Mode3ReloadAtTheEndOfTheHalfCycle",
+     {{0, CONTROL, 0x36}, {0, COUNT, 10}, {0, COUNT, 0}, {3, COUNT, 4}, {3, COUNT, 0}},
+     13,
+     {{5, false}, {7, true}, {9, false}, {11, true}, {13, false}}},
+    {"Mode3ReloadAtAnEdgeWaitsForTheNextOne",
+     {{0, CONTROL, 0x36}, {0, COUNT, 10}, {0, COUNT, 0}, {5, COUNT, 4}, {5, COUNT, 0}},
+     14,
+     {{5, false}, {10, true}, {12, false}, {14, true}}},
+    {"ControlWordStopsMode3",
+     {{0, CONTROL, 0x36}, {0, COUNT, 4}, {0, COUNT, 0}, {7, CONTROL, 0x36}},
+     100,
+     {{2, false}, {4, true}, {6, false}, {7, true}}},
+    {"Mode0ThenMode3SetsOutHigh",
+     {{0, CONTROL, 0x30}, {0, COUNT, 50}, {0, COUNT, 0}, {9, CONTROL, 0x36}, {9, COUNT, 6}, {9, COUNT, 0}},
+     21,
+     {{0, false}, {9, true}, {12, false}, {15, true}, {18, false}, {21, true}}},
+};
+
+class PitOut : public testing::TestWithParam<std::tuple<OutCase, int>> {};
+
+TEST_P(PitOut, EdgesAtTheirClocks) {
+  const auto& [c, counter] = GetParam();
+  Pit8253 pit;
+  std::vector<Edge> edges;
+  pit.set_out_callback(counter, record, &edges);
+  for (const Write& w : c.writes) {
+    pit.run_until(w.clock);
+    if (w.offset == CONTROL) {
+      pit.write(CONTROL, static_cast<std::uint8_t>(w.data | counter << 6), w.clock);
+    } else {
+      pit.write(counter, w.data, w.clock);
+    }
+  }
+  pit.run_until(c.until);
+  EXPECT_EQ(edges, c.edges);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PitOut, testing::Combine(testing::ValuesIn(out_cases), testing::Values(0, 1)),
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) + "Counter" +
+                                  std::to_string(std::get<1>(param_info.param));
+                         });
+
+TEST(Pit, NextRiseSeesAPendingReload) {
+  Pit8253 pit;
+  pit.write(CONTROL, 0x36, 0);
+  EXPECT_EQ(pit.next_rise(0), Pit8253::NEVER) << "stopped until a count is written";
+  pit.write(0, 10, 0);
+  EXPECT_EQ(pit.next_rise(0), Pit8253::NEVER) << "the low byte alone loads nothing";
+  pit.write(0, 0, 0);
+  EXPECT_EQ(pit.next_rise(0), 10u);
+  pit.write(0, 4, 3);
+  pit.write(0, 0, 3);
+  EXPECT_EQ(pit.next_rise(0), 7u) << "falls at 5 with the new count, low for 2";
+  pit.run_until(7);
+  EXPECT_EQ(pit.next_rise(0), 11u);
+  EXPECT_EQ(pit.count_register(0), 4);
+  EXPECT_EQ(pit.mode(0), 3);
+}
+
+TEST(Pit, Mode0RisesOnce) {
+  Pit8253 pit;
+  pit.write(CONTROL, 0x70, 0);
+  pit.write(1, 3, 0);
+  pit.write(1, 0, 0);
+  EXPECT_EQ(pit.next_rise(1), 3u);
+  pit.run_until(3);
+  EXPECT_TRUE(pit.out(1));
+  EXPECT_EQ(pit.next_rise(1), Pit8253::NEVER);
+  EXPECT_EQ(pit.next_edge(1), Pit8253::NEVER);
+}
+
+// The counters run independently: counter 1's edges do not disturb counter 0.
+TEST(Pit, CountersInterleaveInClockOrder) {
+  Pit8253 pit;
+  std::vector<Edge> e0, e1;
+  pit.set_out_callback(0, record, &e0);
+  pit.set_out_callback(1, record, &e1);
+  pit.write(CONTROL, 0x36, 0);
+  pit.write(0, 6, 0);
+  pit.write(0, 0, 0);
+  pit.write(CONTROL, 0x76, 0);
+  pit.write(1, 4, 0);
+  pit.write(1, 0, 0);
+  pit.run_until(12);
+  EXPECT_EQ(e0, (std::vector<Edge>{{3, false}, {6, true}, {9, false}, {12, true}}));
+  EXPECT_EQ(e1, (std::vector<Edge>{{2, false}, {4, true}, {6, false}, {8, true}, {10, false}, {12, true}}));
+}
+
+struct Refused {
+  const char* name;
+  std::uint8_t control;
+  int offset;
+  const char* message;
+};
+
+const Refused refused[] = {
+    {"Counter2", 0xB6, CONTROL, "counter 2"},
+    {"ReadBackSelect", 0xF6, CONTROL, "counter 3"},
+    {"LatchCommand", 0x06, CONTROL, "latch command"},
+    {"LowByteOnly", 0x16, CONTROL, "one-byte access"},
+    {"HighByteOnly", 0x26, CONTROL, "one-byte access"},
+    {"Mode1", 0x32, CONTROL, "mode 1"},
+    {"Mode2", 0x34, CONTROL, "mode 2"},
+    {"Mode5", 0x3A, CONTROL, "mode 5"},
+    {"Mode3Alias", 0x3E, CONTROL, "mode 7"},
+    {"Bcd", 0x37, CONTROL, "BCD"},
+    {"Counter2Port", 0x00, 2, "counter 2 is not wired"},
+};
+
+class PitRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(PitRefuses, AnAccessThePlayerNeverMakes) {
+  const Refused& r = GetParam();
+  Pit8253 pit;
+  EXPECT_EXIT(pit.write(r.offset, r.control, 0), testing::ExitedWithCode(1),
+              std::string("^error: internal error: 8253 .*") + r.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Internal, PitRefuses, testing::ValuesIn(refused),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(PitRefuses, CountOfOneInMode3) {
+  Pit8253 pit;
+  pit.write(CONTROL, 0x36, 0);
+  pit.write(0, 1, 0);
+  EXPECT_EXIT(pit.write(0, 0, 0), testing::ExitedWithCode(1), "^error: internal error: .*count of 1 in mode 3");
+}
+
+}  // namespace
