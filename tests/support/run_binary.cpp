@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,73 +44,148 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options) {
+namespace {
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+RunningBinary::RunningBinary(const std::string& program, const std::vector<std::string>& args,
+                             const RunOptions& options) {
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    throw std::runtime_error("pipe failed");
+  }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-
+  // Everything the child needs is made before fork: after it, only
+  // async-signal-safe calls.
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = child_environment(options);
   auto argv = pointers(argv_strings);
   auto envp = pointers(env_strings);
+  const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+  int status_pipe[2];  // carries errno of a failed start; closed by a successful exec
+  if (pipe2(status_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    bool ok = in >= 0 && dup2(in, 0) == 0 && dup2(out_pipe[1], 1) == 1 && dup2(err_pipe[1], 2) == 2;
+    if (in > 2) close(in);
+    if (ok && cwd) ok = chdir(cwd) == 0;
+    if (ok && options.file_size_limit != 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);
+      limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    if (ok) {
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execve(program.c_str(), argv.data(), envp.data());
+    }
+    int err = errno;
+    ssize_t ignored = write(status_pipe[1], &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+  }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (rc != 0) {
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+  close(status_pipe[1]);
+  int child_errno = 0;
+  ssize_t got;
+  while ((got = read(status_pipe[0], &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
   }
+  close(status_pipe[0]);
+  pid_ = pid;
+  fds_[0] = out_pipe[0];
+  fds_[1] = err_pipe[0];
+  deadline_ms_ = now_ms() + static_cast<std::int64_t>(options.timeout_seconds) * 1000;
+  if (got > 0) {
+    finish();
+    throw std::runtime_error("cannot start " + program + ": " + std::strerror(child_errno));
+  }
+}
 
-  RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
-  bool killed = false;
-  while (open_count > 0) {
-    int rest = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now())
-                                    .count());
-    if (rest <= 0 && !killed) {
-      kill(pid, SIGKILL);
-      killed = true;
+RunningBinary::~RunningBinary() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+  for (int& fd : fds_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+bool RunningBinary::collect(int wait_ms) {
+  pollfd fds[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+  if (fds_[0] < 0 && fds_[1] < 0) return false;
+  int n = poll(fds, 2, wait_ms);
+  if (n < 0 && errno == EINTR) return true;
+  std::string* sinks[2] = {&result_.out, &result_.err};
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[65536];
+    ssize_t got = read(fds[i].fd, buf, sizeof buf);
+    if (got > 0) {
+      sinks[i]->append(buf, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      close(fds_[i]);
+      fds_[i] = -1;
     }
-    int n = poll(fds, 2, rest > 0 ? rest : 1000);
-    if (n < 0 && errno == EINTR) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[65536];
-      ssize_t got = read(fds[i].fd, buf, sizeof buf);
-      if (got > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
+  }
+  return fds_[0] >= 0 || fds_[1] >= 0;
+}
+
+bool RunningBinary::wait_until(const std::function<bool()>& condition, int timeout_ms) {
+  const std::int64_t until = now_ms() + timeout_ms;
+  while (!condition()) {
+    if (now_ms() >= until) return false;
+    if (!collect(1)) return condition();
+  }
+  return true;
+}
+
+void RunningBinary::send_signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+RunResult RunningBinary::finish() {
+  if (pid_ <= 0) return result_;
+  for (;;) {
+    const std::int64_t rest = deadline_ms_ - now_ms();
+    if (rest <= 0 && !killed_) {
+      kill(pid_, SIGKILL);
+      killed_ = true;
     }
+    if (!collect(rest > 0 ? static_cast<int>(rest < 1000 ? rest : 1000) : 1000)) break;
   }
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  return result;
+  pid_ = -1;
+  if (WIFEXITED(wstatus)) result_.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result_.signal = WTERMSIG(wstatus);
+  return result_;
+}
+
+RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  RunningBinary running(program, args, options);
+  return running.finish();
 }
 
 const std::string& snrl_binary() {

@@ -1,6 +1,10 @@
 // Runs a built program as a user would, for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +23,48 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;
   std::string cwd;          // working directory, empty for the test's own
   int timeout_seconds = 120;
+  // RLIMIT_FSIZE of the child in bytes (as `ulimit -f` sets it); 0 leaves
+  // the test's own limit.
+  std::uint64_t file_size_limit = 0;
 };
 
 // Runs program with argv[1..] = args, standard input from /dev/null.
+// SIGINT and SIGTERM start at their default actions in the child, whatever
+// the test inherited, and no signal is blocked.
 RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
+
+// A program started as run_binary starts it, for tests that act on it while
+// it runs (wait for a file to appear, then send a signal). Its output is
+// collected all along, so a child that writes much never stalls on a full
+// pipe. The destructor kills (SIGKILL) and reaps a child still running.
+class RunningBinary {
+ public:
+  RunningBinary(const std::string& program, const std::vector<std::string>& args,
+                const RunOptions& options = {});
+  ~RunningBinary();
+  RunningBinary(const RunningBinary&) = delete;
+  RunningBinary& operator=(const RunningBinary&) = delete;
+
+  // Polls condition about every millisecond, collecting output, until it
+  // holds (true), the child closes its output (false) or timeout_ms pass
+  // (false).
+  bool wait_until(const std::function<bool()>& condition, int timeout_ms);
+  void send_signal(int sig);
+  // Collects the rest of the output and reaps the child (SIGKILL at the
+  // deadline of options.timeout_seconds from the start).
+  RunResult finish();
+
+ private:
+  // One poll of the pipes, up to wait_ms; false once both are closed.
+  bool collect(int wait_ms);
+
+  pid_t pid_ = -1;
+  int fds_[2] = {-1, -1};  // the child's standard output and error
+  RunResult result_;
+  std::int64_t deadline_ms_ = 0;
+  bool killed_ = false;
+};
 
 // The snrl binary under test.
 const std::string& snrl_binary();
