@@ -122,6 +122,13 @@ bool TempFile::create(const std::string& target, std::string& error) {
       error = failure(std::string("not a regular file"));
       return false;
     }
+    // Renaming needs only the folder's permission; a file its owner made
+    // read-only is meant to stay as it is, so it is refused as writing into
+    // it would be.
+    if (faccessat(AT_FDCWD, final_path_.c_str(), W_OK, AT_EACCESS) != 0) {
+      error = failure(errno);
+      return false;
+    }
     mode = st.st_mode & 0777;  // never carry set-id bits over to new contents
   }
   if (leaf_of(final_path_).empty()) {

@@ -20,7 +20,8 @@ class TempFile {
   // Creates the temporary file for target, with the target's permission
   // bits when it exists, else 0666 less the umask. Fails (false, error set
   // to one "error: " line naming target) when the folder is missing or not
-  // writable, or when target is something other than a regular file.
+  // writable, when target is something other than a regular file, or when
+  // it is a file this process may not write.
   bool create(const std::string& target, std::string& error);
 
   // The open descriptor, or -1.

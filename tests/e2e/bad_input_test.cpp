@@ -104,7 +104,7 @@ RunResult run_and_check(const TempDir& dir, const std::vector<std::string>& args
   EXPECT_EQ(r.status, status);
   EXPECT_EQ(r.signal, 0);
   if (status != 0) {
-    EXPECT_EQ(before, snapshot(dir.path())) << differences(before, snapshot(dir.path()));
+    EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
   } else {
     EXPECT_TRUE(read_file(dir.file(TARGET)).starts_with("RIFF"));
     EXPECT_FALSE(has_temporary(dir.path(), TARGET));
@@ -308,8 +308,12 @@ std::vector<CharSetCase> all_charset_cases() {
     add("ShiftJisLetterSecondByte" + t,
         {"", locale, {{sjis_lower_a + ".DAT", 7}, {sjis_upper_a + ".DAT", 3}}, sjis_lower_a, played(sjis ? 7 : 3), "",
          0});
-    // A lead byte at the very end is a character by itself.
-    add("ShiftJisLoneLeadByte" + t, {"", locale, {{"A\x95.DAT", 2}}, "a\x95", played(2), "", 0});
+    // A lead byte at the very end is a character by itself, until ".DAT"
+    // goes on: then it pairs with the dot, as it would on MS-DOS, and the
+    // name has no extension to decide the form by.
+    add("ShiftJisLoneLeadByte" + t,
+        {"", locale, {{"A\x95.DAT", 2}}, "a\x95", sjis ? "" : played(2), sjis ? "error: unknown extension.\n" : "",
+         sjis ? 1 : 0});
   }
   for (std::size_t i = 0; i < cases.size(); ++i) cases[i].label = labels[i].c_str();
   return cases;
@@ -349,7 +353,7 @@ TEST_P(BadSetting, OneLineNamingTheVariable) {
   EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(before, snapshot(dir.path())) << differences(before, snapshot(dir.path()));
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
 }
 
 const SettingCase setting_cases[] = {
@@ -428,7 +432,7 @@ TEST_P(UnwritableOutput, RefusedAndTargetKept) {
   EXPECT_TRUE(r.err.starts_with("error: cannot write " + c.target + ": ")) << r.err;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(before, snapshot(dir.path())) << differences(before, snapshot(dir.path()));
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
 }
 
 const OutputCase output_cases[] = {
@@ -488,7 +492,7 @@ TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
   fs::remove(trace);
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status << ": " << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(before, snapshot(dir.path())) << differences(before, snapshot(dir.path()));
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
 }
 
 const SignalCase signal_cases[] = {
