@@ -52,10 +52,7 @@ struct Folder {
     file = path + "/wave.bin";
     opened = path + "/WAVE.BIN";
   }
-  ~Folder() {
-    ::unlink(file.c_str());
-    ::rmdir(path.c_str());
-  }
+  ~Folder() { ::rmdir(path.c_str()); }
 };
 
 const Folder& folder() {
@@ -122,5 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!write_file(contents, contents_size, length)) return 0;
   check_load(false, contents, contents_size, length);
   check_load(true, contents, contents_size, length);
+  // Gone at once, so that a run ended by a crash leaves only an empty folder.
+  ::unlink(folder().file.c_str());
   return 0;
 }
