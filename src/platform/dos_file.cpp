@@ -12,6 +12,13 @@
 
 namespace {
 
+// The files this run has opened for reading, by device and inode.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+std::vector<FileIdentity> files_read;
+
 bool is_shift_jis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -196,6 +203,18 @@ std::FILE* dos_open_read(const char* name, CharSet charset) {
     return nullptr;
   }
   std::FILE* file = ::fdopen(fd, "rb");
-  if (!file) ::close(fd);
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  files_read.push_back({st.st_dev, st.st_ino});
   return file;
+}
+
+bool dos_file_was_read(const char* host_path) {
+  struct stat st;
+  if (::stat(host_path, &st) != 0) return false;
+  for (const FileIdentity& f : files_read)
+    if (f.device == st.st_dev && f.inode == st.st_ino) return true;
+  return false;
 }

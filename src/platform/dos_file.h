@@ -41,3 +41,8 @@ std::size_t name_char_length(std::string_view name, std::size_t index, CharSet c
 // is not found. Only a regular file is opened: a directory, a device or a
 // FIFO is refused, and opening never blocks. Returns null on failure.
 std::FILE* dos_open_read(const char* name, CharSet charset);
+
+// Whether host_path, spelled as the host spells it, is a file that
+// dos_open_read has opened during this run (the same file by device and
+// inode, under whatever name). The machine writes nothing over such a file.
+bool dos_file_was_read(const char* host_path);

@@ -394,6 +394,55 @@ const SettingCase setting_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(setting_cases),
                          [](const auto& p) { return std::string(p.param.label); });
 
+// ---- Outputs that would destroy another file ------------------------------
+
+struct ClobberCase {
+  const char* label;
+  const char* wave;  // the file on disk, played by its name
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string err;
+};
+
+void PrintTo(const ClobberCase& c, std::ostream* os) { *os << c.label; }
+
+class Clobbering : public testing::TestWithParam<ClobberCase> {};
+
+// The wave is read before the machine starts, so an output over it would
+// replace the only copy; the trace over the sound file would do the same to
+// an existing target; and a trace must not be emptied by a run that fails to
+// open its sound.
+TEST_P(Clobbering, RefusedAndEveryFileKept) {
+  const ClobberCase& c = GetParam();
+  TempDir dir;
+  dir.write(c.wave, noise(100));
+  dir.write(TARGET, target_bytes);
+  dir.write("trace.txt", "an earlier trace\n");
+  const Snapshot before = snapshot(dir.path());
+  const RunResult r = run_binary(snrl_binary(), {"-d", c.wave}, {.env = c.env, .cwd = dir.path()});
+  EXPECT_EQ(r.out, loaded(100) + playing);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+}
+
+const ClobberCase clobber_cases[] = {
+    {"TraceOverTheWave", "a.dat", {{"SNRL_AUDIO", "none"}, {"SNRL_TRACE", "a.dat"}},
+     "error: SNRL_TRACE=a.dat is the wave being played; name another file.\n"},
+    {"SoundOverTheWave", "song.wav", {{"SNRL_AUDIO", "song.wav"}},
+     "error: SNRL_AUDIO=song.wav is the wave being played; name another file.\n"},
+    {"SoundOverTheWaveByAnotherName", "song.wav", {{"SNRL_AUDIO", "./song.wav"}},
+     "error: SNRL_AUDIO=./song.wav is the wave being played; name another file.\n"},
+    {"TraceOverTheSound", "a.dat", {{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", TARGET}},
+     std::string("error: SNRL_TRACE and SNRL_AUDIO name the same file (") + TARGET + ").\n"},
+    {"TraceKeptWhenTheDeviceFails", "a.dat",
+     {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "nosuchdriver"}, {"SNRL_TRACE", "trace.txt"}},
+     "error: no audio device could be opened (Audio target 'nosuchdriver' not available); SNRL_AUDIO=FILE.wav "
+     "writes a file instead.\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Clobbering, testing::ValuesIn(clobber_cases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
 // ---- Outputs that cannot be written ----------------------------------------
 
 struct OutputCase {
