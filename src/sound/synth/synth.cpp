@@ -1,36 +1,170 @@
-// Placeholder until the band-limited synthesis lands: point-samples the lines.
+// Band-limited steps, blip_buf style: each change adds its band-limited
+// step's per-sample increments to a buffer of integers, and reading runs a
+// sum over the buffer. Integers keep it exact: every step's increments add
+// up to exactly its size, so the running sum returns to the true level after
+// any number of steps and never drifts. The sum is kept in wrapping unsigned
+// arithmetic; single slots may wrap when many steps pile up, but the running
+// sum stays well inside 32 bits (the level times STEP_UNIT times the
+// kernel's overshoot), so the wrapped partial sums come out right.
 #include "sound/synth/synth.h"
 
-struct Synth::State {
-  std::uint32_t clock_hz;
-  std::uint32_t rate;
-  float speaker = 0.5f;
-  float dac = -0.5f;
-  std::uint64_t emitted = 0;
-};
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <stdexcept>
 
-Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate) : state_(new State{clock_hz, rate}) {}
-Synth::~Synth() { delete state_; }
+#include "sound/synth/step_kernel.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+// The DC blocker's corner. Low enough to leave the bass of a 1 kHz-sampled
+// wave alone, high enough to settle a change of the resting level quickly.
+constexpr double DC_CORNER_HZ = 20.0;
+
+// Speaker steps are always a whole swing of 256 level units; a shift beats
+// a multiply there and the speaker makes most of the steps.
+constexpr std::int32_t SPEAKER_SWING = 256;
+
+void add_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row, std::int32_t delta) {
+  if (delta == SPEAKER_SWING) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) << 8;
+  } else if (delta == -SPEAKER_SWING) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]) << 8;
+  } else {
+    const std::uint32_t d = static_cast<std::uint32_t>(delta);
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
+  }
+}
+
+// One row between two adjacent rows of the step, fraction / 65536 of the way.
+// Blending the steps (not their increments) and then differencing keeps the
+// row's sum at exactly STEP_UNIT, as both ends of each step are fixed.
+void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
+               const std::int32_t* __restrict b, std::int64_t fraction) {
+  std::int32_t previous = 0;
+  for (int j = 0; j < STEP_TAPS; ++j) {
+    std::int64_t mixed = (a[j] * (65536 - fraction) + b[j] * fraction + 32768) >> 16;
+    row[j] = static_cast<std::int32_t>(mixed) - previous;
+    previous = static_cast<std::int32_t>(mixed);
+  }
+}
+
+}  // namespace
+
+Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
+  if (clock_hz == 0 || rate == 0 || rate > clock_hz)
+    throw std::invalid_argument("Synth: rate must be between 1 and the clock rate");
+  std::uint64_t common = std::gcd(clock_hz, rate);
+  phase_den_ = clock_hz / common;
+  rate_step_ = rate / common;
+  reciprocal_ = ~std::uint64_t{0} / phase_den_;
+  exact_ = phase_den_ <= STEP_MAX_EXACT_PHASES;
+  if (exact_) {
+    table_ = step_table(static_cast<int>(phase_den_));
+  } else {
+    table_ = step_table(STEP_INTERP_PHASES);
+    interp_scale_ = (std::uint64_t{1} << 57) / phase_den_;  // 2^32 * 512 * 65536 / den
+  }
+  pole_ = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
+  // Levels span [-256, 255] units around -0.5; the blocker removes any
+  // offset, so 256 units times the peak bounds every output.
+  scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
+  buffer_.assign(4096, 0);
+  // The kernel reaches STEP_HALF samples before a step at clock 0; those
+  // samples run through the sum and the blocker but are not output.
+  base_ = -STEP_HALF;
+}
+
+Synth::~Synth() = default;
+
+Synth::Position Synth::position(std::uint64_t clock) const {
+  // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
+  // estimate is at most one short, and the remainder says when.
+  std::uint64_t num = clock * rate_step_;
+  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal_) >> 64);
+  std::uint64_t r = num - q * phase_den_;
+  if (r >= phase_den_) {
+    ++q;
+    r -= phase_den_;
+  }
+  return {q, r};
+}
+
+std::uint64_t Synth::samples_for(std::uint64_t clock) const {
+  Position p = position(clock);
+  return p.sample + (p.rest != 0);
+}
 
 void Synth::speaker(std::uint64_t clock, bool high) {
-  std::vector<std::int16_t> ignore;
-  (void)clock;
-  state_->speaker = high ? -0.5f : 0.5f;
+  int level = high ? -128 : 128;
+  if (level == speaker_level_) return;
+  add_step(clock, level - speaker_level_);
+  speaker_level_ = level;
 }
+
 void Synth::dac(std::uint64_t clock, std::uint8_t latch) {
-  (void)clock;
-  state_->dac = (static_cast<float>(latch) - 128.0f) / 256.0f;
+  int level = static_cast<int>(latch) - 128;
+  if (level == dac_level_) return;
+  add_step(clock, level - dac_level_);
+  dac_level_ = level;
 }
-std::uint64_t Synth::samples_for(std::uint64_t clock) const {
-  return (clock * state_->rate + state_->clock_hz - 1) / state_->clock_hz;
+
+void Synth::add_step(std::uint64_t clock, std::int32_t delta) {
+  Position p = position(clock);
+  std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_HALF - base_;
+  if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
+  std::size_t end = static_cast<std::size_t>(start) + STEP_TAPS;
+  if (end > buffer_.size()) buffer_.resize(std::max(end, 2 * buffer_.size()), 0);
+  used_ = std::max(used_, end);
+
+  std::uint32_t* out = buffer_.data() + start;
+  if (exact_) {
+    add_row(out, table_->deltas.data() + p.rest * STEP_TAPS, delta);
+  } else {
+    std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
+    const std::int32_t* a = table_->steps.data() + (at >> 16) * STEP_TAPS;
+    std::int32_t row[STEP_TAPS];
+    blend_row(row, a, a + STEP_TAPS, static_cast<std::int64_t>(at & 0xFFFF));
+    add_row(out, row, delta);
+  }
 }
+
+void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
+  if (end <= base_) return;
+  std::size_t count = static_cast<std::size_t>(end - base_);
+  if (count > buffer_.size()) buffer_.resize(count, 0);
+  std::size_t skip = base_ < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(-base_, end - base_)) : 0;
+  out.reserve(out.size() + (count - skip));
+  for (std::size_t i = 0; i < count; ++i) {
+    sum_ += buffer_[i];
+    double input = static_cast<std::int32_t>(sum_);
+    double y = (input - last_input_) + pole_ * last_output_;
+    last_input_ = input;
+    last_output_ = y;
+    if (i < skip) continue;
+    double s = std::clamp(y * scale_, -32768.0, 32767.0);
+    out.push_back(static_cast<std::int16_t>(std::lrint(s)));
+  }
+  std::size_t keep = used_ > count ? used_ - count : 0;
+  std::memmove(buffer_.data(), buffer_.data() + count, keep * sizeof(buffer_[0]));
+  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(keep),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(used_), 0u);
+  used_ = keep;
+  base_ = end;
+}
+
 void Synth::render(std::uint64_t clock, std::vector<std::int16_t>& out) {
-  std::uint64_t n = clock * state_->rate / state_->clock_hz;
-  for (; state_->emitted < n; ++state_->emitted)
-    out.push_back(static_cast<std::int16_t>((state_->speaker + state_->dac) * 16000));
+  emit(static_cast<std::int64_t>(position(clock).sample) - STEP_HALF, out);
 }
+
 void Synth::finish(std::uint64_t clock, std::vector<std::int16_t>& out) {
-  std::uint64_t n = samples_for(clock);
-  for (; state_->emitted < n; ++state_->emitted)
-    out.push_back(static_cast<std::int16_t>((state_->speaker + state_->dac) * 16000));
+  emit(static_cast<std::int64_t>(samples_for(clock)), out);
 }
+
+double Synth::output_per_level() const { return scale_ * 256.0 * STEP_UNIT; }
+int Synth::phases() const { return table_->phases; }
+bool Synth::exact_phases() const { return exact_; }
