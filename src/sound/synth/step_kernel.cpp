@@ -8,13 +8,16 @@
 namespace {
 
 // Kaiser window shape and the sinc's cutoff, in cycles per output sample.
-// With STEP_HALF = 15 this keeps the response within 0.001 dB of flat up to
-// 0.375 of the rate (18 kHz at 48 kHz) and 118 dB down from 0.625 (30 kHz,
+// With STEP_HALF = 11 this keeps the response within 0.13 dB of flat up to
+// 0.375 of the rate (18 kHz at 48 kHz) and 103 dB down from 0.625 (30 kHz,
 // whose alias lands on 18 kHz) up, so the aliases that fall into the band
-// are far below the 16-bit floor. A cutoff just under half the rate buys a
-// few dB of stopband for a passband loss too small to measure.
-constexpr double KAISER_BETA = 12.0;
-constexpr double CUTOFF = 0.49;
+// stay below the 16-bit floor. The cutoff sits under half the rate because
+// the transition band must end at 0.625 while the window's main lobe is
+// wide for so short a kernel; 11 samples a side (24 taps, three 8-lane
+// vectors) is the shortest that meets both edges with margin: 13 reaches
+// 117 dB, 15 reaches 118 dB, at a third more work per step.
+constexpr double KAISER_BETA = 10.5;
+constexpr double CUTOFF = 0.47;
 
 double bessel_i0(double x) {
   double sum = 1.0, term = 1.0;
@@ -83,6 +86,8 @@ std::shared_ptr<const StepTable> build(int phases) {
       if (p < phases) table->deltas[p * STEP_TAPS + j] = at(i) - at(i - phases);
     }
   }
+  table->swings.resize(table->deltas.size());
+  for (std::size_t i = 0; i < table->deltas.size(); ++i) table->swings[i] = table->deltas[i] * SPEAKER_SWING;
   return table;
 }
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-inline constexpr int STEP_TAPS = 32;
-inline constexpr int STEP_HALF = 15;
+inline constexpr int STEP_TAPS = 24;
+inline constexpr int STEP_HALF = 11;
 inline constexpr int STEP_UNIT_BITS = 21;
 inline constexpr std::int32_t STEP_UNIT = std::int32_t{1} << STEP_UNIT_BITS;
 
@@ -25,11 +25,16 @@ inline constexpr int STEP_INTERP_PHASES = 512;
 // Largest exact phase count that gets a table of its own.
 inline constexpr std::uint32_t STEP_MAX_EXACT_PHASES = 2048;
 
+// Speaker steps are always a whole swing of 256 level units (+0.5 to -0.5).
+inline constexpr std::int32_t SPEAKER_SWING = 256;
+
 struct StepTable {
   int phases = 0;
   // phases x STEP_TAPS: the per-sample increments of the step at each phase.
   // Every row sums to exactly STEP_UNIT, so a step leaves no residue.
   std::vector<std::int32_t> deltas;
+  // The same rows times SPEAKER_SWING, so that a speaker step is a plain add.
+  std::vector<std::int32_t> swings;
   // (phases + 1) x STEP_TAPS: the step itself (running sums of a delta row),
   // row phases being the step one whole sample later. Interpolating two
   // adjacent rows and differencing keeps the exact sum of STEP_UNIT.

@@ -25,25 +25,34 @@ __extension__ typedef unsigned __int128 uint128;
 // wave alone, high enough to settle a change of the resting level quickly.
 constexpr double DC_CORNER_HZ = 20.0;
 
-// Speaker steps are always a whole swing of 256 level units; a shift beats
-// a multiply there and the speaker makes most of the steps.
-constexpr std::int32_t SPEAKER_SWING = 256;
-
-void add_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row, std::int32_t delta) {
-  if (delta == SPEAKER_SWING) {
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) << 8;
-  } else if (delta == -SPEAKER_SWING) {
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]) << 8;
+// The step loop: one fixed-length pass over a row, which the compiler turns
+// into a few vector adds. The whole step path is built twice, for the
+// baseline x86-64 vector unit and for AVX2 (twice the lanes), and the
+// machine's best is chosen once at start.
+[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row,
+                                           std::int32_t scale) {
+  if (scale == 1) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
+  } else if (scale == -1) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
   } else {
-    const std::uint32_t d = static_cast<std::uint32_t>(delta);
+    const std::uint32_t d = static_cast<std::uint32_t>(scale);
     for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
   }
+}
+
+bool has_avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
 // One row between two adjacent rows of the step, fraction / 65536 of the way.
 // Blending the steps (not their increments) and then differencing keeps the
 // row's sum at exactly STEP_UNIT, as both ends of each step are fixed.
-void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
+[[gnu::always_inline]] inline void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
                const std::int32_t* __restrict b, std::int64_t fraction) {
   std::int32_t previous = 0;
   for (int j = 0; j < STEP_TAPS; ++j) {
@@ -74,6 +83,7 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
   // offset, so 256 units times the peak bounds every output.
   scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
   buffer_.assign(4096, 0);
+  wide_ = has_avx2();
   // The kernel reaches STEP_HALF samples before a step at clock 0; those
   // samples run through the sum and the blocker but are not output.
   base_ = -STEP_HALF;
@@ -81,7 +91,7 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
 
 Synth::~Synth() = default;
 
-Synth::Position Synth::position(std::uint64_t clock) const {
+[[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
   // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
   // estimate is at most one short, and the remainder says when.
   std::uint64_t num = clock * rate_step_;
@@ -102,18 +112,28 @@ std::uint64_t Synth::samples_for(std::uint64_t clock) const {
 void Synth::speaker(std::uint64_t clock, bool high) {
   int level = high ? -128 : 128;
   if (level == speaker_level_) return;
-  add_step(clock, level - speaker_level_);
+  wide_ ? add_step_wide(clock, level - speaker_level_) : add_step_base(clock, level - speaker_level_);
   speaker_level_ = level;
 }
 
 void Synth::dac(std::uint64_t clock, std::uint8_t latch) {
   int level = static_cast<int>(latch) - 128;
   if (level == dac_level_) return;
-  add_step(clock, level - dac_level_);
+  wide_ ? add_step_wide(clock, level - dac_level_) : add_step_base(clock, level - dac_level_);
   dac_level_ = level;
 }
 
-void Synth::add_step(std::uint64_t clock, std::int32_t delta) {
+void Synth::add_step_base(std::uint64_t clock, std::int32_t delta) { add_step(clock, delta); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) {
+  add_step(clock, delta);
+}
+#else
+void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) { add_step(clock, delta); }
+#endif
+
+[[gnu::always_inline]] inline void Synth::add_step(std::uint64_t clock, std::int32_t delta) {
   Position p = position(clock);
   std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_HALF - base_;
   if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
@@ -123,7 +143,11 @@ void Synth::add_step(std::uint64_t clock, std::int32_t delta) {
 
   std::uint32_t* out = buffer_.data() + start;
   if (exact_) {
-    add_row(out, table_->deltas.data() + p.rest * STEP_TAPS, delta);
+    // Speaker steps come premultiplied; everything else multiplies.
+    if (delta == SPEAKER_SWING || delta == -SPEAKER_SWING)
+      add_row(out, table_->swings.data() + p.rest * STEP_TAPS, delta / SPEAKER_SWING);
+    else
+      add_row(out, table_->deltas.data() + p.rest * STEP_TAPS, delta);
   } else {
     std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
     const std::int32_t* a = table_->steps.data() + (at >> 16) * STEP_TAPS;
@@ -138,17 +162,30 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   std::size_t count = static_cast<std::size_t>(end - base_);
   if (count > buffer_.size()) buffer_.resize(count, 0);
   std::size_t skip = base_ < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(-base_, end - base_)) : 0;
-  out.reserve(out.size() + (count - skip));
+  std::size_t at = out.size(), added = count - skip;
+  // Grow geometrically: reserve() and resize() give exactly what is asked,
+  // which would turn many small renders into quadratic copying.
+  if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
+  out.resize(at + added);
+  std::int16_t* pcm = out.data() + at;
+  std::uint32_t sum = sum_;
+  double last_input = last_input_, last_output = last_output_;
+  const double pole = pole_, scale = scale_;
   for (std::size_t i = 0; i < count; ++i) {
-    sum_ += buffer_[i];
-    double input = static_cast<std::int32_t>(sum_);
-    double y = (input - last_input_) + pole_ * last_output_;
-    last_input_ = input;
-    last_output_ = y;
+    sum += buffer_[i];
+    double input = static_cast<std::int32_t>(sum);
+    double y = (input - last_input) + pole * last_output;
+    last_input = input;
+    last_output = y;
     if (i < skip) continue;
-    double s = std::clamp(y * scale_, -32768.0, 32767.0);
-    out.push_back(static_cast<std::int16_t>(std::lrint(s)));
+    // Round half up by truncating a positive number (lrint would be a
+    // library call here).
+    double s = std::clamp(y * scale, -32768.0, 32767.0) + 32768.5;
+    pcm[i - skip] = static_cast<std::int16_t>(static_cast<std::int32_t>(s) - 32768);
   }
+  sum_ = sum;
+  last_input_ = last_input;
+  last_output_ = last_output;
   std::size_t keep = used_ > count ? used_ - count : 0;
   std::memmove(buffer_.data(), buffer_.data() + count, keep * sizeof(buffer_[0]));
   std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(keep),

@@ -70,10 +70,14 @@ class Synth {
   };
   Position position(std::uint64_t clock) const;
   void add_step(std::uint64_t clock, std::int32_t delta);
+  // add_step built for the baseline vector unit and for AVX2.
+  void add_step_base(std::uint64_t clock, std::int32_t delta);
+  void add_step_wide(std::uint64_t clock, std::int32_t delta);
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
 
   std::shared_ptr<const StepTable> table_;
   bool exact_ = true;
+  bool wide_ = false;             // the processor has AVX2
   std::uint64_t rate_step_ = 0;   // rate / gcd: position numerator per clock
   std::uint64_t phase_den_ = 0;   // clock_hz / gcd: exact phases per sample
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
