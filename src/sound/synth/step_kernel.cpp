@@ -77,11 +77,11 @@ std::shared_ptr<const StepTable> build(int phases) {
   table->phases = phases;
   table->steps.resize(static_cast<std::size_t>(phases + 1) * STEP_TAPS);
   table->deltas.resize(static_cast<std::size_t>(phases) * STEP_TAPS);
-  // Tap j of phase p is the sample STEP_HALF - j before the step's sample,
-  // at u = j - STEP_HALF - p / phases from the step.
+  // Tap j of phase p is sample n - STEP_LEAD + j for a step at n + p / phases,
+  // at u = j - STEP_LEAD - p / phases from the step.
   for (int p = 0; p <= phases; ++p) {
     for (int j = 0; j < STEP_TAPS; ++j) {
-      int i = origin + (j - STEP_HALF) * phases - p;
+      int i = origin + (j - STEP_LEAD) * phases - p;
       table->steps[p * STEP_TAPS + j] = at(i);
       if (p < phases) table->deltas[p * STEP_TAPS + j] = at(i) - at(i - phases);
     }
@@ -115,19 +115,19 @@ double step_worst_peak(const StepTable& table, double pole) {
   auto grid = [&](int i) -> double {  // step value at u = i / q
     if (i <= -STEP_HALF * q) return 0.0;
     if (i >= STEP_HALF * q) return STEP_UNIT;
-    int p = ((-i) % q + q) % q;          // phase with u = j - STEP_HALF - p / q
-    int j = (i + p) / q + STEP_HALF;
+    int p = ((-i) % q + q) % q;          // phase with u = j - STEP_LEAD - p / q
+    int j = (i + p) / q + STEP_LEAD;
     return table.steps[p * STEP_TAPS + j];
   };
   for (int i = -STEP_HALF * q + 1; i <= STEP_HALF * q; ++i)
     d[i + STEP_HALF * q] = grid(i) - grid(i - 1);
   auto dat = [&](long i) { return (i <= -STEP_HALF * q || i > STEP_HALF * q) ? 0.0 : d[i + STEP_HALF * q]; };
 
-  // Directly for the first samples of the blocker's tail, then in closed
+  // Directly while the step itself still reaches the cell, then in closed
   // form: once the whole step lies behind the cell, the cell's weight is
   // (pole - 1) pole^(a - 1) g(r) for a cell a samples and r grid points
   // back, so the rest of the tail sums geometrically.
-  const int direct = 2 * STEP_HALF + 64;
+  const int direct = STEP_HALF + 1;
   double peak = 0.0;
   for (long i = -STEP_HALF * q + 1; i < static_cast<long>(direct) * q; ++i) {
     double c = dat(i);

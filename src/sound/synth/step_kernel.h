@@ -3,10 +3,11 @@
 //
 // Units: output samples for time, 1 << STEP_UNIT_BITS for a whole step.
 // A step at output position n + phase / phases (0 <= phase < phases) adds
-// its row to the samples n - STEP_HALF + j, j = 0 .. STEP_TAPS - 1. The
+// its row to the samples n - STEP_LEAD + j, j = 0 .. STEP_TAPS - 1. The
 // kernel is symmetric about the step (no delay) and spans STEP_HALF samples
-// each side, so the first tap of every row is zero and the rows leave room
-// for the phase to run up to a whole sample.
+// each side, so a step changes samples n - STEP_LEAD to n + STEP_HALF + 1
+// and the last tap of every row is zero (room for the phase to run up to a
+// whole sample in the interpolated table).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 inline constexpr int STEP_TAPS = 24;
 inline constexpr int STEP_HALF = 11;
+inline constexpr int STEP_LEAD = STEP_HALF - 1;
 inline constexpr int STEP_UNIT_BITS = 21;
 inline constexpr std::int32_t STEP_UNIT = std::int32_t{1} << STEP_UNIT_BITS;
 

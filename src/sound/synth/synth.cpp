@@ -84,9 +84,9 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
   scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
   buffer_.assign(4096, 0);
   wide_ = has_avx2();
-  // The kernel reaches STEP_HALF samples before a step at clock 0; those
+  // The kernel reaches STEP_LEAD samples before a step at clock 0; those
   // samples run through the sum and the blocker but are not output.
-  base_ = -STEP_HALF;
+  base_ = -STEP_LEAD;
 }
 
 Synth::~Synth() = default;
@@ -135,7 +135,7 @@ void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) { add_step(cl
 
 [[gnu::always_inline]] inline void Synth::add_step(std::uint64_t clock, std::int32_t delta) {
   Position p = position(clock);
-  std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_HALF - base_;
+  std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_LEAD - base_;
   if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
   std::size_t end = static_cast<std::size_t>(start) + STEP_TAPS;
   if (end > buffer_.size()) buffer_.resize(std::max(end, 2 * buffer_.size()), 0);
@@ -195,7 +195,7 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
 }
 
 void Synth::render(std::uint64_t clock, std::vector<std::int16_t>& out) {
-  emit(static_cast<std::int64_t>(position(clock).sample) - STEP_HALF, out);
+  emit(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD, out);
 }
 
 void Synth::finish(std::uint64_t clock, std::vector<std::int16_t>& out) {

@@ -43,7 +43,7 @@ class Synth {
   void dac(std::uint64_t clock, std::uint8_t latch);
 
   // Appends to out every output sample that no change at or after clock can
-  // alter any more (all but the last STEP_HALF + 1 or so before the sample
+  // alter any more (all but the STEP_LEAD = 10 samples before the sample
   // at clock). Calling it at other clocks in between gives the same samples
   // in total, bit for bit.
   void render(std::uint64_t clock, std::vector<std::int16_t>& out);
