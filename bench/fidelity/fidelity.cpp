@@ -1,12 +1,13 @@
 // Fidelity figures of the band-limited synthesis.
 //
-//   snrl_fidelity [direct] [--rate HZ] [--gain G]
+//   snrl_fidelity [direct] [--rate HZ] [--gain G] [--write DIR]
 //       Drives Synth with the edges the machine makes for the test wave (a
 //       full-scale sine of 40 samples a period, played at -f44.1) through the
 //       beeper (PWM) and the DAC on both clocks, and measures tones through
 //       the DAC against a bare DAC's zero-order hold. --gain 4 lifts the
 //       test wave (not the worst case) clear of the 16-bit rounding floor
-//       to show the kernel's own aliases.
+//       to show the kernel's own aliases. --write DIR also writes the four
+//       renders as WAV files, direct_CLOCK_LINE.wav.
 //   snrl_fidelity analyse FILE.wav CLOCK_MHZ PERIOD
 //       Measures a rendered file of the test wave.
 //   snrl_fidelity write-sine FILE
@@ -79,7 +80,19 @@ void report_line(const char* what, double clock_hz, std::uint32_t period, const 
               what, clock_hz / 1e6, period, r.fundamental.hz, expect, r.worst_db, r.worst_hz);
 }
 
-int direct(std::uint32_t rate, double gain) {
+bool write_wav(const std::string& path, const std::vector<double>& pcm, std::uint32_t rate) {
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(rate);
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  std::vector<short> s(pcm.begin(), pcm.end());
+  bool ok = sf_writef_short(f, s.data(), static_cast<sf_count_t>(s.size())) == static_cast<sf_count_t>(s.size());
+  return sf_close(f) == 0 && ok;
+}
+
+int direct(std::uint32_t rate, double gain, const std::string& write_dir) {
   struct Clock { std::uint32_t hz, period; };
   const Clock clocks[] = {{2457600, 56}, {1996800, 45}};
   std::vector<std::uint8_t> wave(SINE_LENGTH);
@@ -93,6 +106,14 @@ int direct(std::uint32_t rate, double gain) {
       if (beeper) std::printf("phases: %d (%s)\n", synth.phases(), synth.exact_phases() ? "exact" : "interpolated");
       drive(synth, wave, c.period, beeper, 1000);
       auto out = render(synth, 1000 + (wave.size() + 2) * c.period);
+      if (!write_dir.empty()) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/direct_%.4f_%s.wav", c.hz / 1e6, beeper ? "beeper" : "dac");
+        if (!write_wav(write_dir + name, out, rate)) {
+          std::fprintf(stderr, "error: cannot write %s%s\n", write_dir.c_str(), name);
+          return 1;
+        }
+      }
       auto r = alias_report(middle(out), rate, double(c.hz) / c.period / SINE_PERIOD, ALIAS_LIMIT_HZ, GUARD_HZ);
       report_line(beeper ? "beeper" : "dac", c.hz, c.period, r);
       worst_alias = std::fmax(worst_alias, r.worst_db);
@@ -191,17 +212,19 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "direct";
   if (mode == "analyse" && argc == 5) return analyse(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
   if (mode == "write-sine" && argc == 3) return write_sine(argv[2]);
-  if (mode == "direct" || mode == "--rate" || mode == "--gain") {
+  if (mode == "direct" || mode.rfind("--", 0) == 0) {
     std::uint32_t rate = 48000;
     double gain = 1.0;
+    std::string write_dir;
     for (int i = 1; i + 1 < argc; ++i) {
+      if (std::strcmp(argv[i], "--write") == 0) write_dir = argv[i + 1];
       if (std::strcmp(argv[i], "--rate") == 0) rate = static_cast<std::uint32_t>(std::atoi(argv[i + 1]));
       if (std::strcmp(argv[i], "--gain") == 0) gain = std::atof(argv[i + 1]);
     }
-    return direct(rate, gain);
+    return direct(rate, gain, write_dir);
   }
   std::fprintf(stderr,
-               "usage: snrl_fidelity [direct] [--rate HZ] [--gain G]\n"
+               "usage: snrl_fidelity [direct] [--rate HZ] [--gain G] [--write DIR]\n"
                "       snrl_fidelity analyse FILE.wav CLOCK_MHZ PERIOD\n"
                "       snrl_fidelity write-sine FILE.DAT\n");
   return 1;
