@@ -152,7 +152,7 @@ TEST(Synth, GoldenChecksum) {
   };
   const Case cases[] = {{2457600, 48000, 13930436317813584454ull},
                       {1996800, 48000, 2524346675739459755ull},
-                      {2457600, 44100, 3687503743648426740ull}};
+                      {2457600, 44100, 12009344464878659912ull}};
   for (const Case& c : cases) {
     auto out = render_all(c.clock_hz, c.rate, busy_changes(40000), 41000);
     std::uint64_t h = 1469598103934665603ull;

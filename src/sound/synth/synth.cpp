@@ -25,6 +25,8 @@ __extension__ typedef unsigned __int128 uint128;
 // wave alone, high enough to settle a change of the resting level quickly.
 constexpr double DC_CORNER_HZ = 20.0;
 
+static_assert(SPEAKER_SWING == 1 << 8);
+
 // The step loop: one fixed-length pass over a row, which the compiler turns
 // into a few vector adds. The whole step path is built twice, for the
 // baseline x86-64 vector unit and for AVX2 (twice the lanes), and the
@@ -35,6 +37,10 @@ constexpr double DC_CORNER_HZ = 20.0;
     for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
   } else if (scale == -1) {
     for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
+  } else if (scale == SPEAKER_SWING) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) << 8;
+  } else if (scale == -SPEAKER_SWING) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]) << 8;
   } else {
     const std::uint32_t d = static_cast<std::uint32_t>(scale);
     for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
@@ -51,15 +57,15 @@ bool has_avx2() {
 
 // One row between two adjacent rows of the step, fraction / 65536 of the way.
 // Blending the steps (not their increments) and then differencing keeps the
-// row's sum at exactly STEP_UNIT, as both ends of each step are fixed.
+// row's sum at exactly STEP_UNIT, as both ends of each step are fixed. The
+// rows are 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under
+// 2^12 and (b - a) * fraction fits 32 bits: plain int lanes.
 [[gnu::always_inline]] inline void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
-               const std::int32_t* __restrict b, std::int64_t fraction) {
-  std::int32_t previous = 0;
-  for (int j = 0; j < STEP_TAPS; ++j) {
-    std::int64_t mixed = (a[j] * (65536 - fraction) + b[j] * fraction + 32768) >> 16;
-    row[j] = static_cast<std::int32_t>(mixed) - previous;
-    previous = static_cast<std::int32_t>(mixed);
-  }
+                                             const std::int32_t* __restrict b, std::int32_t fraction) {
+  std::int32_t mixed[STEP_TAPS + 1];
+  mixed[0] = 0;
+  for (int j = 0; j < STEP_TAPS; ++j) mixed[j + 1] = a[j] + (((b[j] - a[j]) * fraction) >> 16);
+  for (int j = 0; j < STEP_TAPS; ++j) row[j] = mixed[j + 1] - mixed[j];
 }
 
 }  // namespace
@@ -152,7 +158,7 @@ void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) { add_step(cl
     std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
     const std::int32_t* a = table_->steps.data() + (at >> 16) * STEP_TAPS;
     std::int32_t row[STEP_TAPS];
-    blend_row(row, a, a + STEP_TAPS, static_cast<std::int64_t>(at & 0xFFFF));
+    blend_row(row, a, a + STEP_TAPS, static_cast<std::int32_t>(at & 0xFFFF));
     add_row(out, row, delta);
   }
 }
