@@ -150,9 +150,9 @@ TEST(Synth, GoldenChecksum) {
     std::uint32_t clock_hz, rate;
     std::uint64_t hash;
   };
-  const Case cases[] = {{2457600, 48000, 13930436317813584454ull},
-                      {1996800, 48000, 2524346675739459755ull},
-                      {2457600, 44100, 12009344464878659912ull}};
+  const Case cases[] = {{2457600, 48000, 11047058338389272458ull},
+                      {1996800, 48000, 621250107750119571ull},
+                      {2457600, 44100, 17965663908871764627ull}};
   for (const Case& c : cases) {
     auto out = render_all(c.clock_hz, c.rate, busy_changes(40000), 41000);
     std::uint64_t h = 1469598103934665603ull;

@@ -84,10 +84,18 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
     table_ = step_table(STEP_INTERP_PHASES);
     interp_scale_ = (std::uint64_t{1} << 57) / phase_den_;  // 2^32 * 512 * 65536 / den
   }
-  pole_ = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
+  // The blocker runs in integers: its pole is 1 - leak / 2^32.
+  double pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
+  leak_ = std::llround((1.0 - pole) * 4294967296.0);
+  pole_ = 1.0 - static_cast<double>(leak_) / 4294967296.0;
   // Levels span [-256, 255] units around -0.5; the blocker removes any
   // offset, so 256 units times the peak bounds every output.
   scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
+  // Output = blocked level * out_mul_ / 2^40, rounded. Levels beyond what
+  // saturates anyway are clipped first so that the product fits 64 bits
+  // at any gain.
+  out_mul_ = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
+  level_limit_ = (std::int64_t{32769} << 40) / out_mul_ + 1;
   buffer_.assign(4096, 0);
   wide_ = has_avx2();
   // The kernel reaches STEP_LEAD samples before a step at clock 0; those
@@ -174,24 +182,26 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
   out.resize(at + added);
   std::int16_t* pcm = out.data() + at;
+  // The running sum of the increments is the band-limited level (it wraps
+  // harmlessly in 32 bits, see the top); the blocker
+  // y[n] = y[n-1] + x[n] - x[n-1] - y[n-1] * leak / 2^32 runs on whole units
+  // of it, so no floating point touches the signal and every compiler and
+  // processor gives the same samples.
   std::uint32_t sum = sum_;
-  double last_input = last_input_, last_output = last_output_;
-  const double pole = pole_, scale = scale_;
+  std::int64_t blocked = blocked_;
+  const std::int64_t leak = leak_, mul = out_mul_, limit = level_limit_;
   for (std::size_t i = 0; i < count; ++i) {
+    std::int32_t before = static_cast<std::int32_t>(sum);
     sum += buffer_[i];
-    double input = static_cast<std::int32_t>(sum);
-    double y = (input - last_input) + pole * last_output;
-    last_input = input;
-    last_output = y;
+    std::int64_t change = static_cast<std::int32_t>(sum) - static_cast<std::int64_t>(before);
+    blocked += change - ((blocked * leak) >> 32);
     if (i < skip) continue;
-    // Round half up by truncating a positive number (lrint would be a
-    // library call here).
-    double s = std::clamp(y * scale, -32768.0, 32767.0) + 32768.5;
-    pcm[i - skip] = static_cast<std::int16_t>(static_cast<std::int32_t>(s) - 32768);
+    std::int64_t y = std::clamp(blocked, -limit, limit);
+    std::int64_t s = (y * mul + (std::int64_t{1} << 39)) >> 40;
+    pcm[i - skip] = static_cast<std::int16_t>(std::clamp<std::int64_t>(s, -32768, 32767));
   }
   sum_ = sum;
-  last_input_ = last_input;
-  last_output_ = last_output;
+  blocked_ = blocked;
   std::size_t keep = used_ > count ? used_ - count : 0;
   std::memmove(buffer_.data(), buffer_.data() + count, keep * sizeof(buffer_[0]));
   std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(keep),

@@ -83,7 +83,10 @@ class Synth {
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
   std::uint64_t interp_scale_ = 0;  // rest * this >> 32 = interpolated phase in 1/65536
   double scale_ = 0;              // output units per STEP_UNIT of blocked level
-  double pole_ = 0;
+  double pole_ = 0;               // the blocker's pole, 1 - leak_ / 2^32
+  std::int64_t leak_ = 0;
+  std::int64_t out_mul_ = 0;      // scale_ * 2^40
+  std::int64_t level_limit_ = 0;  // |blocked level| beyond which the output saturates
 
   int speaker_level_ = 128;  // in 1/256 of a level: low = +0.5
   int dac_level_ = -128;     // latch 0x00
@@ -94,6 +97,5 @@ class Synth {
   std::int64_t base_ = 0;      // may start below 0: see the constructor
   std::size_t used_ = 0;
   std::uint32_t sum_ = 0;       // running sum of emitted increments (wraps)
-  double last_input_ = 0;       // blocker state
-  double last_output_ = 0;
+  std::int64_t blocked_ = 0;    // the blocker's output, in STEP_UNIT units
 };
