@@ -68,6 +68,29 @@ bool has_avx2() {
   for (int j = 0; j < STEP_TAPS; ++j) row[j] = mixed[j + 1] - mixed[j];
 }
 
+[[gnu::always_inline]] inline void add_blended(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction,
+                                               std::int32_t delta) {
+  std::int32_t row[STEP_TAPS];
+  blend_row(row, a, a + STEP_TAPS, fraction);
+  add_row(out, row, delta);
+}
+
+[[gnu::noinline]] void add_blended_base(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction,
+                                        std::int32_t delta) {
+  add_blended(out, a, fraction, delta);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::noinline, gnu::target("avx2")]] void add_blended_wide(std::uint32_t* out, const std::int32_t* a,
+                                                             std::int32_t fraction, std::int32_t delta) {
+  add_blended(out, a, fraction, delta);
+}
+#else
+void add_blended_wide(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction, std::int32_t delta) {
+  add_blended(out, a, fraction, delta);
+}
+#endif
+
 }  // namespace
 
 Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
@@ -163,11 +186,10 @@ void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) { add_step(cl
     else
       add_row(out, table_->deltas.data() + p.rest * STEP_TAPS, delta);
   } else {
+    // Out of line: its row on the stack would cost every exact step a frame.
     std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
-    const std::int32_t* a = table_->steps.data() + (at >> 16) * STEP_TAPS;
-    std::int32_t row[STEP_TAPS];
-    blend_row(row, a, a + STEP_TAPS, static_cast<std::int32_t>(at & 0xFFFF));
-    add_row(out, row, delta);
+    (wide_ ? add_blended_wide : add_blended_base)(out, table_->steps.data() + (at >> 16) * STEP_TAPS,
+                                                  static_cast<std::int32_t>(at & 0xFFFF), delta);
   }
 }
 

@@ -8,11 +8,13 @@
 // (latch - 128) / 256; the two are summed. At clock 0 the speaker is low
 // and the latch 0x00 (a sum of 0) and the output starts settled there.
 // Each change becomes a band-limited step (an integrated windowed sinc,
-// flat to 0.375 of the rate, more than 110 dB down from 0.625 of it),
-// followed by a DC blocker with its corner near 20 Hz. The output is scaled
-// so that no sequence of valid levels on both lines can clip: the sum's
-// full range of 2 maps to 65534 / peak, where peak (about 2.8) is the most
-// the kernel and the blocker together can overshoot.
+// within 0.13 dB of flat to 0.375 of the rate, 103 dB down from 0.625 of
+// it on: 18 and 30 kHz at 48 kHz), followed by a DC blocker with its corner
+// at 20 Hz. The output is scaled so that no sequence of valid levels on
+// both lines can clip: a level of 1 maps to 32767 / peak, where peak (2.66
+// at 48 kHz) is the most the kernel and the blocker together can reach for
+// levels within [-1, 1]. A full-scale wave on one line (amplitude 0.5) thus
+// peaks near -14.5 dBFS.
 //
 // Limits: clock_hz and rate up to 2^32 - 1 with clock_hz > 0 and rate in
 // [1, clock_hz]; clock * (rate / gcd(clock_hz, rate)) must fit 64 bits
