@@ -13,8 +13,8 @@
 //   snrl_fidelity write-sine FILE
 //       Writes the test wave as an 8-bit .DAT file.
 //
-// Figures: the worst component below 18 kHz that is not a harmonic of the
-// fundamental (aliases of the PWM carrier and of the DAC's images all land
+// Figures: the worst component below 18 kHz (or 0.375 of a lower rate, the
+// kernel's passband edge) that is not a harmonic of the fundamental (aliases of the PWM carrier and of the DAC's images all land
 // between harmonics), in dB re the fundamental; the fundamental's measured
 // frequency; the passband error in dB against the zero-order hold.
 #include <sndfile.h>
@@ -69,9 +69,13 @@ std::vector<double> render(Synth& synth, std::uint64_t end) {
   return {pcm.begin(), pcm.end()};
 }
 
+// The middle of a render: WINDOW samples, or the largest power of two that
+// leaves the first and last quarter out (the blocker settling, the end).
 std::vector<double> middle(const std::vector<double>& x) {
-  std::size_t from = x.size() > WINDOW ? (x.size() - WINDOW) / 2 : 0;
-  return {x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(from + WINDOW)};
+  std::size_t n = WINDOW;
+  while (n > x.size() / 2) n /= 2;
+  std::size_t from = (x.size() - n) / 2;
+  return {x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(from + n)};
 }
 
 void report_line(const char* what, double clock_hz, std::uint32_t period, const AliasReport& r) {
@@ -114,7 +118,8 @@ int direct(std::uint32_t rate, double gain, const std::string& write_dir) {
           return 1;
         }
       }
-      auto r = alias_report(middle(out), rate, double(c.hz) / c.period / SINE_PERIOD, ALIAS_LIMIT_HZ, GUARD_HZ);
+      auto r = alias_report(middle(out), rate, double(c.hz) / c.period / SINE_PERIOD,
+                            std::fmin(ALIAS_LIMIT_HZ, 0.375 * rate), GUARD_HZ);
       report_line(beeper ? "beeper" : "dac", c.hz, c.period, r);
       worst_alias = std::fmax(worst_alias, r.worst_db);
     }
@@ -130,6 +135,7 @@ int direct(std::uint32_t rate, double gain, const std::string& write_dir) {
     const double machine_rate = double(c.hz) / c.period;
     std::printf("  %.4f MHz (machine rate %.1f Hz):", c.hz / 1e6, machine_rate);
     for (double hz : tones) {
+      if (hz > 0.375 * rate) continue;  // past the passband at this rate
       const int n = 3 * int(machine_rate);
       std::vector<std::uint8_t> w(n);
       std::vector<double> levels(n);
@@ -164,8 +170,8 @@ int direct(std::uint32_t rate, double gain, const std::string& write_dir) {
     std::printf("loudness %.4f MHz: beeper %.1f, dac %.1f (16-bit units), difference %+.3f dB\n", c.hz / 1e6,
                 amp[0], amp[1], 20 * std::log10(amp[0] / amp[1]));
   }
-  std::printf("summary: worst alias below 18 kHz %.1f dB; passband error up to 18 kHz %.3f dB\n", worst_alias,
-              worst_pass);
+  std::printf("summary: worst alias below %.0f Hz %.1f dB; passband error up to %.0f Hz %.3f dB\n",
+              std::fmin(ALIAS_LIMIT_HZ, 0.375 * rate), worst_alias, std::fmin(18000.0, 0.375 * rate), worst_pass);
   return 0;
 }
 
@@ -181,12 +187,13 @@ int analyse(const char* path, double clock_mhz, std::uint32_t period) {
   sf_close(f);
   std::vector<double> mono(static_cast<std::size_t>(info.frames));
   for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = pcm[i * info.channels];
-  if (mono.size() < WINDOW) {
-    std::fprintf(stderr, "error: %s is too short (%zu samples, need %zu)\n", path, mono.size(), WINDOW);
+  if (mono.size() < 2 * 4096) {
+    std::fprintf(stderr, "error: %s is too short (%zu samples, need 8192)\n", path, mono.size());
     return 1;
   }
   double clock_hz = clock_mhz * 1e6;
-  auto r = alias_report(middle(mono), info.samplerate, clock_hz / period / SINE_PERIOD, ALIAS_LIMIT_HZ, GUARD_HZ);
+  auto r = alias_report(middle(mono), info.samplerate, clock_hz / period / SINE_PERIOD,
+                        std::fmin(ALIAS_LIMIT_HZ, 0.375 * info.samplerate), GUARD_HZ);
   std::printf("file %s (%d Hz): ", path, info.samplerate);
   report_line("", clock_hz, period, r);
   return 0;

@@ -92,6 +92,7 @@ AliasReport alias_report(const std::vector<double>& signal, double rate, double 
   for (std::size_t i = 0; i < n; ++i) a[i] = signal[i] * window[i], weight += window[i];
   fft(a);
   const double bin = rate / static_cast<double>(n);
+  guard_hz = std::max(guard_hz, 10 * bin);  // the window's main lobe is 7 bins each side
   for (std::size_t k = 1; k < n / 2 && static_cast<double>(k) * bin <= limit_hz; ++k) {
     double hz = static_cast<double>(k) * bin;
     double harmonic = std::round(hz / f0) * f0;

@@ -31,7 +31,8 @@ double amplitude_at(const std::vector<double>& signal, const std::vector<double>
 Tone strongest_tone(const std::vector<double>& signal, double rate, double lo_hz, double hi_hz);
 
 // Finds the fundamental near expect_hz, then the strongest spectral peak up to
-// limit_hz that is not within guard_hz of a harmonic (DC counts as one).
+// limit_hz that is not within guard_hz (at least 10 bins) of a harmonic
+// (DC counts as one).
 // The signal's length must be a power of two.
 AliasReport alias_report(const std::vector<double>& signal, double rate, double expect_hz,
                          double limit_hz, double guard_hz);
