@@ -212,12 +212,15 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   std::uint32_t sum = sum_;
   std::int64_t blocked = blocked_;
   const std::int64_t leak = leak_, mul = out_mul_, limit = level_limit_;
-  for (std::size_t i = 0; i < count; ++i) {
+  auto advance = [&](std::size_t i) {
     std::int32_t before = static_cast<std::int32_t>(sum);
     sum += buffer_[i];
     std::int64_t change = static_cast<std::int32_t>(sum) - static_cast<std::int64_t>(before);
     blocked += change - ((blocked * leak) >> 32);
-    if (i < skip) continue;
+  };
+  for (std::size_t i = 0; i < skip; ++i) advance(i);
+  for (std::size_t i = skip; i < count; ++i) {
+    advance(i);
     std::int64_t y = std::clamp(blocked, -limit, limit);
     std::int64_t s = (y * mul + (std::int64_t{1} << 39)) >> 40;
     pcm[i - skip] = static_cast<std::int16_t>(std::clamp<std::int64_t>(s, -32768, 32767));
