@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -83,6 +84,16 @@ TEST(Synth, RenderLeavesRoomForLaterChanges) {
     EXPECT_NE(out[emitted], 0) << "a change at " << at << " must reach the first sample not yet emitted";
     for (std::size_t i = 0; i < emitted; ++i) ASSERT_EQ(out[i], 0);
   }
+}
+
+TEST(Synth, RefusesSettingsOutsideItsLimits) {
+  EXPECT_THROW(Synth(2457600, 0), std::invalid_argument);
+  EXPECT_THROW(Synth(2457600, 999), std::invalid_argument);
+  EXPECT_THROW(Synth(1996800, 1996801), std::invalid_argument);
+  for (double gain : {0.0, -1.0, std::nan(""), 1e7})
+    EXPECT_THROW(Synth(2457600, 48000, gain), std::invalid_argument) << gain;
+  EXPECT_NO_THROW(Synth(2457600, 2457600));
+  EXPECT_NO_THROW(Synth(1996800, 1000));
 }
 
 TEST(Synth, ChangeBeforeRenderedTimeIsRefused) {

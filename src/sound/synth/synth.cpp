@@ -94,8 +94,8 @@ void add_blended_wide(std::uint32_t* out, const std::int32_t* a, std::int32_t fr
 }  // namespace
 
 Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
-  if (clock_hz == 0 || rate == 0 || rate > clock_hz)
-    throw std::invalid_argument("Synth: rate must be between 1 and the clock rate");
+  if (rate < 1000 || rate > clock_hz) throw std::invalid_argument("Synth: rate must be between 1000 Hz and the clock rate");
+  if (!(gain > 0.0 && gain < 1e6)) throw std::invalid_argument("Synth: gain must be positive and below 10^6");
   std::uint64_t common = std::gcd(clock_hz, rate);
   phase_den_ = clock_hz / common;
   rate_step_ = rate / common;
@@ -105,7 +105,8 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
     table_ = step_table(static_cast<int>(phase_den_));
   } else {
     table_ = step_table(STEP_INTERP_PHASES);
-    interp_scale_ = (std::uint64_t{1} << 57) / phase_den_;  // 2^32 * 512 * 65536 / den
+    static_assert(STEP_INTERP_PHASES == 1 << 9);
+    interp_scale_ = (std::uint64_t{1} << (32 + 9 + 16)) / phase_den_;  // 2^32 * phases * 65536 / den
   }
   // The blocker runs in integers: its pole is 1 - leak / 2^32.
   double pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);

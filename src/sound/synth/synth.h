@@ -16,9 +16,9 @@
 // levels within [-1, 1]. A full-scale wave on one line (amplitude 0.5) thus
 // peaks near -14.5 dBFS.
 //
-// Limits: clock_hz and rate up to 2^32 - 1 with clock_hz > 0 and rate in
-// [1, clock_hz]; clock * (rate / gcd(clock_hz, rate)) must fit 64 bits
-// (with the machine's clocks and 192 kHz, more than a year of time).
+// Limits: rate in [1000, clock_hz], gain in (0, 10^6), else
+// std::invalid_argument; clock * (rate / gcd(clock_hz, rate)) must fit 64
+// bits (with the machine's clocks and 192 kHz, more than a year of time).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@ class Synth {
   Synth& operator=(const Synth&) = delete;
 
   // The speaker line changed to high or low at clock. Clocks never go back
-  // past the clock of the last render(); a repeat of the present level adds
-  // nothing.
+  // past the clock of the last render() (std::logic_error: the samples are
+  // out already); a repeat of the present level adds nothing.
   void speaker(std::uint64_t clock, bool high);
   // The printer latch took a new value at clock. Same clock rule.
   void dac(std::uint64_t clock, std::uint8_t latch);
