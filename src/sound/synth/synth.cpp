@@ -122,6 +122,8 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
   level_limit_ = (std::int64_t{32769} << 40) / out_mul_ + 1;
   buffer_.assign(4096, 0);
   wide_ = has_avx2();
+  swings_ = table_->swings.data();
+  deltas_ = table_->deltas.data();
   // The kernel reaches STEP_LEAD samples before a step at clock 0; those
   // samples run through the sum and the blocker but are not output.
   base_ = -STEP_LEAD;
@@ -150,47 +152,54 @@ std::uint64_t Synth::samples_for(std::uint64_t clock) const {
 void Synth::speaker(std::uint64_t clock, bool high) {
   int level = high ? -128 : 128;
   if (level == speaker_level_) return;
-  wide_ ? add_step_wide(clock, level - speaker_level_) : add_step_base(clock, level - speaker_level_);
   speaker_level_ = level;
+  // A speaker step is always a whole swing: the premultiplied rows, added
+  // or taken away.
+  wide_ ? add_step_wide(clock, high ? -1 : 1, true) : add_step_base(clock, high ? -1 : 1, true);
 }
 
 void Synth::dac(std::uint64_t clock, std::uint8_t latch) {
   int level = static_cast<int>(latch) - 128;
   if (level == dac_level_) return;
-  wide_ ? add_step_wide(clock, level - dac_level_) : add_step_base(clock, level - dac_level_);
+  int delta = level - dac_level_;
   dac_level_ = level;
+  wide_ ? add_step_wide(clock, delta, false) : add_step_base(clock, delta, false);
 }
 
-void Synth::add_step_base(std::uint64_t clock, std::int32_t delta) { add_step(clock, delta); }
+void Synth::add_step_base(std::uint64_t clock, std::int32_t scale, bool swing) { add_step(clock, scale, swing); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]] void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) {
-  add_step(clock, delta);
+[[gnu::target("avx2")]] void Synth::add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing) {
+  add_step(clock, scale, swing);
 }
 #else
-void Synth::add_step_wide(std::uint64_t clock, std::int32_t delta) { add_step(clock, delta); }
+void Synth::add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing) { add_step(clock, scale, swing); }
 #endif
 
-[[gnu::always_inline]] inline void Synth::add_step(std::uint64_t clock, std::int32_t delta) {
+void Synth::make_room(std::int64_t start) {
+  if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
+  buffer_.resize(std::max(static_cast<std::size_t>(start) + STEP_TAPS, 2 * buffer_.size()), 0);
+}
+
+[[gnu::always_inline]] inline void Synth::add_step(std::uint64_t clock, std::int32_t scale, bool swing) {
   Position p = position(clock);
   std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_LEAD - base_;
-  if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
+  // One test for both a change before the rendered time (start < 0, huge
+  // as unsigned) and a buffer too short.
+  if (static_cast<std::uint64_t>(start) + STEP_TAPS > buffer_.size()) [[unlikely]]
+    make_room(start);
   std::size_t end = static_cast<std::size_t>(start) + STEP_TAPS;
-  if (end > buffer_.size()) buffer_.resize(std::max(end, 2 * buffer_.size()), 0);
   used_ = std::max(used_, end);
 
   std::uint32_t* out = buffer_.data() + start;
   if (exact_) {
-    // Speaker steps come premultiplied; everything else multiplies.
-    if (delta == SPEAKER_SWING || delta == -SPEAKER_SWING)
-      add_row(out, table_->swings.data() + p.rest * STEP_TAPS, delta / SPEAKER_SWING);
-    else
-      add_row(out, table_->deltas.data() + p.rest * STEP_TAPS, delta);
+    add_row(out, (swing ? swings_ : deltas_) + p.rest * STEP_TAPS, scale);
   } else {
     // Out of line: its row on the stack would cost every exact step a frame.
     std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
     (wide_ ? add_blended_wide : add_blended_base)(out, table_->steps.data() + (at >> 16) * STEP_TAPS,
-                                                  static_cast<std::int32_t>(at & 0xFFFF), delta);
+                                                  static_cast<std::int32_t>(at & 0xFFFF),
+                                                  swing ? scale * SPEAKER_SWING : scale);
   }
 }
 

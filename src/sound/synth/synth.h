@@ -71,13 +71,18 @@ class Synth {
     std::uint64_t rest;    // the remainder, in 1 / (clock_hz / gcd) of a sample
   };
   Position position(std::uint64_t clock) const;
-  void add_step(std::uint64_t clock, std::int32_t delta);
+  // A step of scale times the row: a speaker swing (premultiplied rows,
+  // scale +1 or -1) or a DAC change (scale = latch change).
+  void add_step(std::uint64_t clock, std::int32_t scale, bool swing);
   // add_step built for the baseline vector unit and for AVX2.
-  void add_step_base(std::uint64_t clock, std::int32_t delta);
-  void add_step_wide(std::uint64_t clock, std::int32_t delta);
+  void add_step_base(std::uint64_t clock, std::int32_t scale, bool swing);
+  void add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing);
+  void make_room(std::int64_t start);
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
 
   std::shared_ptr<const StepTable> table_;
+  const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
+  const std::int32_t* deltas_ = nullptr;
   bool exact_ = true;
   bool wide_ = false;             // the processor has AVX2
   std::uint64_t rate_step_ = 0;   // rate / gcd: position numerator per clock
