@@ -115,11 +115,13 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
   // Levels span [-256, 255] units around -0.5; the blocker removes any
   // offset, so 256 units times the peak bounds every output.
   scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
-  // Output = blocked level * out_mul_ / 2^40, rounded. Levels beyond what
-  // saturates anyway are clipped first so that the product fits 64 bits
-  // at any gain.
+  // Output = blocked level * out_mul_ / 2^40, rounded half up.
   out_mul_ = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
-  level_limit_ = (std::int64_t{32769} << 40) / out_mul_ + 1;
+  // The blocked levels whose rounded outputs are the 16-bit extremes:
+  // clamping to them is the saturation, and keeps the product in range.
+  const std::int64_t half = std::int64_t{1} << 39;
+  level_high_ = ((std::int64_t{32768} << 40) - half - 1) / out_mul_;
+  level_low_ = -(((std::int64_t{32768} << 40) + half) / out_mul_);
   buffer_.assign(4096, 0);
   wide_ = has_avx2();
   swings_ = table_->swings.data();
@@ -221,7 +223,7 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   // processor gives the same samples.
   std::uint32_t sum = sum_;
   std::int64_t blocked = blocked_;
-  const std::int64_t leak = leak_, mul = out_mul_, limit = level_limit_;
+  const std::int64_t leak = leak_, mul = out_mul_, low = level_low_, high = level_high_;
   auto advance = [&](std::size_t i) {
     std::int32_t before = static_cast<std::int32_t>(sum);
     sum += buffer_[i];
@@ -231,8 +233,9 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   for (std::size_t i = 0; i < skip; ++i) advance(i);
   for (std::size_t i = skip; i < count; ++i) {
     advance(i);
-    std::int64_t y = std::clamp(blocked, -limit, limit);
-    std::int64_t s = (y * mul + (std::int64_t{1} << 39)) >> 40;
+    // The second clamp only matters for gains past 40,000 or so, where one
+    // step of the blocked level spans more than one output step.
+    std::int64_t s = (std::clamp(blocked, low, high) * mul + (std::int64_t{1} << 39)) >> 40;
     pcm[i - skip] = static_cast<std::int16_t>(std::clamp<std::int64_t>(s, -32768, 32767));
   }
   sum_ = sum;

@@ -93,7 +93,8 @@ class Synth {
   double pole_ = 0;               // the blocker's pole, 1 - leak_ / 2^32
   std::int64_t leak_ = 0;
   std::int64_t out_mul_ = 0;      // scale_ * 2^40
-  std::int64_t level_limit_ = 0;  // |blocked level| beyond which the output saturates
+  std::int64_t level_low_ = 0;    // blocked levels that give -32768 and 32767
+  std::int64_t level_high_ = 0;
 
   int speaker_level_ = 128;  // in 1/256 of a level: low = +0.5
   int dac_level_ = -128;     // latch 0x00
