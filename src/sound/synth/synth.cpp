@@ -1,36 +1,261 @@
-// Placeholder until the band-limited synthesis lands: point-samples the lines.
+// Band-limited steps, blip_buf style: each change adds its band-limited
+// step's per-sample increments to a buffer of integers, and reading runs a
+// sum over the buffer. Integers keep it exact: every step's increments add
+// up to exactly its size, so the running sum returns to the true level after
+// any number of steps and never drifts. The sum is kept in wrapping unsigned
+// arithmetic; single slots may wrap when many steps pile up, but the running
+// sum stays well inside 32 bits (the level times STEP_UNIT times the
+// kernel's overshoot), so the wrapped partial sums come out right.
 #include "sound/synth/synth.h"
 
-struct Synth::State {
-  std::uint32_t clock_hz;
-  std::uint32_t rate;
-  float speaker = 0.5f;
-  float dac = -0.5f;
-  std::uint64_t emitted = 0;
-};
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+#include <stdexcept>
 
-Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate) : state_(new State{clock_hz, rate}) {}
-Synth::~Synth() { delete state_; }
+#include "sound/synth/step_kernel.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+// The DC blocker's corner. Low enough to leave the bass of a 1 kHz-sampled
+// wave alone, high enough to settle a change of the resting level quickly.
+constexpr double DC_CORNER_HZ = 20.0;
+
+static_assert(SPEAKER_SWING == 1 << 8);
+
+// The step loop: one fixed-length pass over a row, which the compiler turns
+// into a few vector adds. The whole step path is built twice, for the
+// baseline x86-64 vector unit and for AVX2 (twice the lanes), and the
+// machine's best is chosen once at start.
+[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row,
+                                           std::int32_t scale) {
+  if (scale == 1) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
+  } else if (scale == -1) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
+  } else if (scale == SPEAKER_SWING) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) << 8;
+  } else if (scale == -SPEAKER_SWING) {
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]) << 8;
+  } else {
+    const std::uint32_t d = static_cast<std::uint32_t>(scale);
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
+  }
+}
+
+bool has_avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// One row between two adjacent rows of the step, fraction / 65536 of the way.
+// Blending the steps (not their increments) and then differencing keeps the
+// row's sum at exactly STEP_UNIT, as both ends of each step are fixed. The
+// rows are 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under
+// 2^12 and (b - a) * fraction fits 32 bits: plain int lanes.
+[[gnu::always_inline]] inline void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
+                                             const std::int32_t* __restrict b, std::int32_t fraction) {
+  std::int32_t mixed[STEP_TAPS + 1];
+  mixed[0] = 0;
+  for (int j = 0; j < STEP_TAPS; ++j) mixed[j + 1] = a[j] + (((b[j] - a[j]) * fraction) >> 16);
+  for (int j = 0; j < STEP_TAPS; ++j) row[j] = mixed[j + 1] - mixed[j];
+}
+
+[[gnu::always_inline]] inline void add_blended(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction,
+                                               std::int32_t delta) {
+  std::int32_t row[STEP_TAPS];
+  blend_row(row, a, a + STEP_TAPS, fraction);
+  add_row(out, row, delta);
+}
+
+[[gnu::noinline]] void add_blended_base(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction,
+                                        std::int32_t delta) {
+  add_blended(out, a, fraction, delta);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::noinline, gnu::target("avx2")]] void add_blended_wide(std::uint32_t* out, const std::int32_t* a,
+                                                             std::int32_t fraction, std::int32_t delta) {
+  add_blended(out, a, fraction, delta);
+}
+#else
+void add_blended_wide(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction, std::int32_t delta) {
+  add_blended(out, a, fraction, delta);
+}
+#endif
+
+}  // namespace
+
+Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
+  if (rate < 1000 || rate > clock_hz) throw std::invalid_argument("Synth: rate must be between 1000 Hz and the clock rate");
+  if (!(gain > 0.0 && gain < 1e6)) throw std::invalid_argument("Synth: gain must be positive and below 10^6");
+  std::uint64_t common = std::gcd(clock_hz, rate);
+  phase_den_ = clock_hz / common;
+  rate_step_ = rate / common;
+  reciprocal_ = ~std::uint64_t{0} / phase_den_;
+  exact_ = phase_den_ <= STEP_MAX_EXACT_PHASES;
+  if (exact_) {
+    table_ = step_table(static_cast<int>(phase_den_));
+  } else {
+    table_ = step_table(STEP_INTERP_PHASES);
+    static_assert(STEP_INTERP_PHASES == 1 << 9);
+    interp_scale_ = (std::uint64_t{1} << (32 + 9 + 16)) / phase_den_;  // 2^32 * phases * 65536 / den
+  }
+  // The blocker runs in integers: its pole is 1 - leak / 2^32.
+  double pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
+  leak_ = std::llround((1.0 - pole) * 4294967296.0);
+  pole_ = 1.0 - static_cast<double>(leak_) / 4294967296.0;
+  // Levels span [-256, 255] units around -0.5; the blocker removes any
+  // offset, so 256 units times the peak bounds every output.
+  scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
+  // Output = blocked level * out_mul_ / 2^40, rounded half up.
+  out_mul_ = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
+  // The blocked levels whose rounded outputs are the 16-bit extremes:
+  // clamping to them is the saturation, and keeps the product in range.
+  const std::int64_t half = std::int64_t{1} << 39;
+  level_high_ = ((std::int64_t{32768} << 40) - half - 1) / out_mul_;
+  level_low_ = -(((std::int64_t{32768} << 40) + half) / out_mul_);
+  buffer_.assign(4096, 0);
+  wide_ = has_avx2();
+  swings_ = table_->swings.data();
+  deltas_ = table_->deltas.data();
+  // The kernel reaches STEP_LEAD samples before a step at clock 0; those
+  // samples run through the sum and the blocker but are not output.
+  base_ = -STEP_LEAD;
+}
+
+Synth::~Synth() = default;
+
+[[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
+  // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
+  // estimate is at most one short, and the remainder says when.
+  std::uint64_t num = clock * rate_step_;
+  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal_) >> 64);
+  std::uint64_t r = num - q * phase_den_;
+  if (r >= phase_den_) {
+    ++q;
+    r -= phase_den_;
+  }
+  return {q, r};
+}
+
+std::uint64_t Synth::samples_for(std::uint64_t clock) const {
+  Position p = position(clock);
+  return p.sample + (p.rest != 0);
+}
 
 void Synth::speaker(std::uint64_t clock, bool high) {
-  std::vector<std::int16_t> ignore;
-  (void)clock;
-  state_->speaker = high ? -0.5f : 0.5f;
+  int level = high ? -128 : 128;
+  if (level == speaker_level_) return;
+  speaker_level_ = level;
+  // A speaker step is always a whole swing: the premultiplied rows, added
+  // or taken away.
+  wide_ ? add_step_wide(clock, high ? -1 : 1, true) : add_step_base(clock, high ? -1 : 1, true);
 }
+
 void Synth::dac(std::uint64_t clock, std::uint8_t latch) {
-  (void)clock;
-  state_->dac = (static_cast<float>(latch) - 128.0f) / 256.0f;
+  int level = static_cast<int>(latch) - 128;
+  if (level == dac_level_) return;
+  int delta = level - dac_level_;
+  dac_level_ = level;
+  wide_ ? add_step_wide(clock, delta, false) : add_step_base(clock, delta, false);
 }
-std::uint64_t Synth::samples_for(std::uint64_t clock) const {
-  return (clock * state_->rate + state_->clock_hz - 1) / state_->clock_hz;
+
+void Synth::add_step_base(std::uint64_t clock, std::int32_t scale, bool swing) { add_step(clock, scale, swing); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void Synth::add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing) {
+  add_step(clock, scale, swing);
 }
+#else
+void Synth::add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing) { add_step(clock, scale, swing); }
+#endif
+
+void Synth::make_room(std::int64_t start) {
+  if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
+  buffer_.resize(std::max(static_cast<std::size_t>(start) + STEP_TAPS, 2 * buffer_.size()), 0);
+}
+
+[[gnu::always_inline]] inline void Synth::add_step(std::uint64_t clock, std::int32_t scale, bool swing) {
+  Position p = position(clock);
+  std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_LEAD - base_;
+  // One test for both a change before the rendered time (start < 0, huge
+  // as unsigned) and a buffer too short.
+  if (static_cast<std::uint64_t>(start) + STEP_TAPS > buffer_.size()) [[unlikely]]
+    make_room(start);
+  std::size_t end = static_cast<std::size_t>(start) + STEP_TAPS;
+  used_ = std::max(used_, end);
+
+  std::uint32_t* out = buffer_.data() + start;
+  if (exact_) {
+    add_row(out, (swing ? swings_ : deltas_) + p.rest * STEP_TAPS, scale);
+  } else {
+    // Out of line: its row on the stack would cost every exact step a frame.
+    std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
+    (wide_ ? add_blended_wide : add_blended_base)(out, table_->steps.data() + (at >> 16) * STEP_TAPS,
+                                                  static_cast<std::int32_t>(at & 0xFFFF),
+                                                  swing ? scale * SPEAKER_SWING : scale);
+  }
+}
+
+void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
+  if (end <= base_) return;
+  std::size_t count = static_cast<std::size_t>(end - base_);
+  if (count > buffer_.size()) buffer_.resize(count, 0);
+  std::size_t skip = base_ < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(-base_, end - base_)) : 0;
+  std::size_t at = out.size(), added = count - skip;
+  // Grow geometrically: reserve() and resize() give exactly what is asked,
+  // which would turn many small renders into quadratic copying.
+  if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
+  out.resize(at + added);
+  std::int16_t* pcm = out.data() + at;
+  // The running sum of the increments is the band-limited level (it wraps
+  // harmlessly in 32 bits, see the top); the blocker
+  // y[n] = y[n-1] + x[n] - x[n-1] - y[n-1] * leak / 2^32 runs on whole units
+  // of it, so no floating point touches the signal and every compiler and
+  // processor gives the same samples.
+  std::uint32_t sum = sum_;
+  std::int64_t blocked = blocked_;
+  const std::int64_t leak = leak_, mul = out_mul_, low = level_low_, high = level_high_;
+  auto advance = [&](std::size_t i) {
+    std::int32_t before = static_cast<std::int32_t>(sum);
+    sum += buffer_[i];
+    std::int64_t change = static_cast<std::int32_t>(sum) - static_cast<std::int64_t>(before);
+    blocked += change - ((blocked * leak) >> 32);
+  };
+  for (std::size_t i = 0; i < skip; ++i) advance(i);
+  for (std::size_t i = skip; i < count; ++i) {
+    advance(i);
+    // The second clamp only matters for gains past 40,000 or so, where one
+    // step of the blocked level spans more than one output step.
+    std::int64_t s = (std::clamp(blocked, low, high) * mul + (std::int64_t{1} << 39)) >> 40;
+    pcm[i - skip] = static_cast<std::int16_t>(std::clamp<std::int64_t>(s, -32768, 32767));
+  }
+  sum_ = sum;
+  blocked_ = blocked;
+  std::size_t keep = used_ > count ? used_ - count : 0;
+  std::memmove(buffer_.data(), buffer_.data() + count, keep * sizeof(buffer_[0]));
+  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(keep),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(used_), 0u);
+  used_ = keep;
+  base_ = end;
+}
+
 void Synth::render(std::uint64_t clock, std::vector<std::int16_t>& out) {
-  std::uint64_t n = clock * state_->rate / state_->clock_hz;
-  for (; state_->emitted < n; ++state_->emitted)
-    out.push_back(static_cast<std::int16_t>((state_->speaker + state_->dac) * 16000));
+  emit(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD, out);
 }
+
 void Synth::finish(std::uint64_t clock, std::vector<std::int16_t>& out) {
-  std::uint64_t n = samples_for(clock);
-  for (; state_->emitted < n; ++state_->emitted)
-    out.push_back(static_cast<std::int16_t>((state_->speaker + state_->dac) * 16000));
+  emit(static_cast<std::int64_t>(samples_for(clock)), out);
 }
+
+double Synth::output_per_level() const { return scale_ * 256.0 * STEP_UNIT; }
+int Synth::phases() const { return table_->phases; }
+bool Synth::exact_phases() const { return exact_; }

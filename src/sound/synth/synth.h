@@ -3,35 +3,107 @@
 // Input: level changes at exact timer input clocks. Output: signed 16-bit
 // mono samples at the output rate, band-limited, DC-blocked, saturated.
 // Output sample n stands for the instant n / rate seconds after clock 0.
+//
+// Levels: the speaker is +0.5 when low and -0.5 when high; the DAC is
+// (latch - 128) / 256; the two are summed. At clock 0 the speaker is low
+// and the latch 0x00 (a sum of 0) and the output starts settled there.
+// Each change becomes a band-limited step (an integrated windowed sinc,
+// within 0.13 dB of flat to 0.375 of the rate, 103 dB down from 0.625 of
+// it on: 18 and 30 kHz at 48 kHz), followed by a DC blocker with its corner
+// at 20 Hz. The output is scaled so that no sequence of valid levels on
+// both lines can clip: a level of 1 maps to 32767 / peak, where peak (2.66
+// at 48 kHz) is the most the kernel and the blocker together can reach for
+// levels within [-1, 1]. A full-scale wave on one line (amplitude 0.5) thus
+// peaks near -14.5 dBFS.
+//
+// Limits: rate in [1000, clock_hz], gain in (0, 10^6), else
+// std::invalid_argument; clock * (rate / gcd(clock_hz, rate)) must fit 64
+// bits (with the machine's clocks and 192 kHz, more than a year of time).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct StepTable;
 
 class Synth {
  public:
   // clock_hz: timer input clocks per second; rate: output samples per second.
-  Synth(std::uint32_t clock_hz, std::uint32_t rate);
+  // gain multiplies the no-clip scale; above 1 loud passages saturate at
+  // 16 bits instead of wrapping.
+  Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain = 1.0);
   ~Synth();
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
 
-  // The speaker line changed to high or low at clock. Clocks never go back.
+  // The speaker line changed to high or low at clock. Clocks never go back
+  // past the clock of the last render() (std::logic_error: the samples are
+  // out already); a repeat of the present level adds nothing.
   void speaker(std::uint64_t clock, bool high);
-  // The printer latch took a new value at clock.
+  // The printer latch took a new value at clock. Same clock rule.
   void dac(std::uint64_t clock, std::uint8_t latch);
 
   // Appends to out every output sample that no change at or after clock can
-  // alter any more. Calling it at other clocks in between gives the same
-  // samples in total.
+  // alter any more (all but the STEP_LEAD = 10 samples before the sample
+  // at clock). Calling it at other clocks in between gives the same samples
+  // in total, bit for bit.
   void render(std::uint64_t clock, std::vector<std::int16_t>& out);
   // The machine's time ends at clock: appends the remaining samples, so that
-  // the whole output holds samples_for(clock) samples.
+  // the whole output holds samples_for(clock) samples. Nothing may follow.
   void finish(std::uint64_t clock, std::vector<std::int16_t>& out);
-  // Output samples that cover clocks [0, clock).
+  // Output samples that cover clocks [0, clock): ceil(clock * rate / clock_hz).
   std::uint64_t samples_for(std::uint64_t clock) const;
 
+  // Output units (16-bit steps) per unit of summed level, for measurements:
+  // a settled full-scale sine of amplitude 0.5 comes out at about
+  // 0.5 * output_per_level() (times the passband gain).
+  double output_per_level() const;
+  // Sub-sample phases of the step table in use, and whether they are the
+  // rate's exact phases (clock_hz / gcd(clock_hz, rate) of them) rather than
+  // an interpolated grid.
+  int phases() const;
+  bool exact_phases() const;
+
  private:
-  struct State;
-  State* state_;
+  struct Position {
+    std::uint64_t sample;  // floor(clock * rate / clock_hz)
+    std::uint64_t rest;    // the remainder, in 1 / (clock_hz / gcd) of a sample
+  };
+  Position position(std::uint64_t clock) const;
+  // A step of scale times the row: a speaker swing (premultiplied rows,
+  // scale +1 or -1) or a DAC change (scale = latch change).
+  void add_step(std::uint64_t clock, std::int32_t scale, bool swing);
+  // add_step built for the baseline vector unit and for AVX2.
+  void add_step_base(std::uint64_t clock, std::int32_t scale, bool swing);
+  void add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing);
+  void make_room(std::int64_t start);
+  void emit(std::int64_t end, std::vector<std::int16_t>& out);
+
+  std::shared_ptr<const StepTable> table_;
+  const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
+  const std::int32_t* deltas_ = nullptr;
+  bool exact_ = true;
+  bool wide_ = false;             // the processor has AVX2
+  std::uint64_t rate_step_ = 0;   // rate / gcd: position numerator per clock
+  std::uint64_t phase_den_ = 0;   // clock_hz / gcd: exact phases per sample
+  std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
+  std::uint64_t interp_scale_ = 0;  // rest * this >> 32 = interpolated phase in 1/65536
+  double scale_ = 0;              // output units per STEP_UNIT of blocked level
+  double pole_ = 0;               // the blocker's pole, 1 - leak_ / 2^32
+  std::int64_t leak_ = 0;
+  std::int64_t out_mul_ = 0;      // scale_ * 2^40
+  std::int64_t level_low_ = 0;    // blocked levels that give -32768 and 32767
+  std::int64_t level_high_ = 0;
+
+  int speaker_level_ = 128;  // in 1/256 of a level: low = +0.5
+  int dac_level_ = -128;     // latch 0x00
+
+  // buffer_[i] collects the increments of output sample base_ + i; used_ is
+  // one past the last slot any step has touched.
+  std::vector<std::uint32_t> buffer_;
+  std::int64_t base_ = 0;      // may start below 0: see the constructor
+  std::size_t used_ = 0;
+  std::uint32_t sum_ = 0;       // running sum of emitted increments (wraps)
+  std::int64_t blocked_ = 0;    // the blocker's output, in STEP_UNIT units
 };

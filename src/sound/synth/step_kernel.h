@@ -1,0 +1,55 @@
+// The band-limited step: an integrated Kaiser-windowed sinc, tabulated at
+// sub-sample phases in exact integers.
+//
+// Units: output samples for time, 1 << STEP_UNIT_BITS for a whole step.
+// A step at output position n + phase / phases (0 <= phase < phases) adds
+// its row to the samples n - STEP_LEAD + j, j = 0 .. STEP_TAPS - 1. The
+// kernel is symmetric about the step (no delay) and spans STEP_HALF samples
+// each side, so a step changes samples n - STEP_LEAD to n + STEP_HALF + 1
+// and the last tap of every row is zero (room for the phase to run up to a
+// whole sample in the interpolated table).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+inline constexpr int STEP_TAPS = 24;
+inline constexpr int STEP_HALF = 11;
+inline constexpr int STEP_LEAD = STEP_HALF - 1;
+inline constexpr int STEP_UNIT_BITS = 21;
+inline constexpr std::int32_t STEP_UNIT = std::int32_t{1} << STEP_UNIT_BITS;
+
+// Phases of the table used when a rate's exact phase count is too large for
+// a table of its own: rows at 1/STEP_INTERP_PHASES of a sample, linearly
+// interpolated between.
+inline constexpr int STEP_INTERP_PHASES = 512;
+// Largest exact phase count that gets a table of its own.
+inline constexpr std::uint32_t STEP_MAX_EXACT_PHASES = 2048;
+
+// Speaker steps are always a whole swing of 256 level units (+0.5 to -0.5).
+inline constexpr std::int32_t SPEAKER_SWING = 256;
+
+struct StepTable {
+  int phases = 0;
+  // phases x STEP_TAPS: the per-sample increments of the step at each phase.
+  // Every row sums to exactly STEP_UNIT, so a step leaves no residue.
+  std::vector<std::int32_t> deltas;
+  // The same rows times SPEAKER_SWING, so that a speaker step is a plain add.
+  std::vector<std::int32_t> swings;
+  // (phases + 1) x STEP_TAPS: the step itself (running sums of a delta row),
+  // row phases being the step one whole sample later. Interpolating two
+  // adjacent rows and differencing keeps the exact sum of STEP_UNIT.
+  std::vector<std::int32_t> steps;
+};
+
+// The table for a phase count (1 to STEP_MAX_EXACT_PHASES, or
+// STEP_INTERP_PHASES). Tables are built once per process and shared.
+std::shared_ptr<const StepTable> step_table(int phases);
+
+// The largest magnitude, in STEP_UNIT units, that the step followed by the
+// DC blocker y[n] = x[n] - x[n-1] + pole * y[n-1] can reach for an input
+// level that stays within [-1, 1] and changes only on the table's phase
+// grid (between grid points an interpolated step is a blend of its
+// neighbours, so the same bound holds for it).
+double step_worst_peak(const StepTable& table, double pole);

@@ -1,0 +1,175 @@
+// Timing of the synthesis: chunking, sample counts, phases, a golden render.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+#include "synth_events.h"
+
+namespace {
+
+// A busy mix of both lines: PWM-like speaker pulses of every width, DAC
+// writes between them, repeats at one clock, changes at the same clock.
+std::vector<LineChange> busy_changes(std::uint64_t span) {
+  std::vector<LineChange> out;
+  std::uint32_t x = 12345;
+  auto next = [&] { return x = x * 1103515245u + 12345u, x >> 16; };
+  for (std::uint64_t t = 3; t < span;) {
+    std::uint32_t r = next();
+    out.push_back({t, true, 0});
+    out.push_back({t + r % 60, true, 1});
+    out.push_back({t + r % 60, false, static_cast<std::uint8_t>(next())});
+    if (r % 7 == 0) out.push_back({t + r % 60, false, static_cast<std::uint8_t>(next())});
+    t += 1 + next() % 90;
+  }
+  std::sort(out.begin(), out.end(), [](const LineChange& a, const LineChange& b) { return a.clock < b.clock; });
+  return out;
+}
+
+struct Setting {
+  std::uint32_t clock_hz, rate;
+};
+const Setting SETTINGS[] = {{2457600, 48000}, {1996800, 48000}, {2457600, 44100},
+                            {1996800, 8000},  {2457600, 192000}, {1996800, 11025}};
+
+class Chunking : public ::testing::TestWithParam<Setting> {};
+
+// Rendering at other clocks in between must not change one sample.
+TEST_P(Chunking, SameSamplesAtEveryChunking) {
+  const auto [clock_hz, rate] = GetParam();
+  const std::uint64_t end = 300000;
+  const auto changes = busy_changes(end - 100);
+  const auto reference = render_all(clock_hz, rate, changes, end);
+  ASSERT_EQ(reference.size(), Synth(clock_hz, rate).samples_for(end));
+
+  struct Plan {
+    const char* name;
+    std::uint64_t every;  // render every this many clocks; 0 = at each change
+  };
+  const Plan plans[] = {{"each change", 0}, {"1 clock", 1}, {"37 clocks", 37}, {"one sample-ish", 51},
+                        {"4099 clocks", 4099}, {"65536 clocks", 65536}};
+  for (const Plan& plan : plans) {
+    Synth synth(clock_hz, rate);
+    std::vector<std::int16_t> out;
+    std::uint64_t next_render = plan.every;
+    for (const auto& c : changes) {
+      while (plan.every && next_render <= c.clock) synth.render(next_render, out), next_render += plan.every;
+      if (!plan.every) synth.render(c.clock, out);
+      apply(synth, c);
+    }
+    synth.finish(end, out);
+    EXPECT_EQ(out, reference) << "rendered every " << plan.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Chunking, ::testing::ValuesIn(SETTINGS), [](const auto& param_info) {
+  return std::to_string(param_info.param.clock_hz) + "_" + std::to_string(param_info.param.rate);
+});
+
+// render() emits only final samples, and all of them: a change at the
+// render clock reaches the first sample not emitted (the far tail of the
+// kernel, made visible with a huge gain) and none before it.
+TEST(Synth, RenderLeavesRoomForLaterChanges) {
+  for (std::uint64_t at : {0ull, 1ull, 5000ull, 5003ull, 5012ull}) {
+    Synth synth(2457600, 48000, 1e5);
+    std::vector<std::int16_t> out;
+    synth.render(at, out);
+    std::size_t emitted = out.size();
+    synth.dac(at, 255);
+    synth.finish(at + 5000, out);
+    ASSERT_GT(out.size(), emitted);
+    EXPECT_NE(out[emitted], 0) << "a change at " << at << " must reach the first sample not yet emitted";
+    for (std::size_t i = 0; i < emitted; ++i) ASSERT_EQ(out[i], 0);
+  }
+}
+
+TEST(Synth, RefusesSettingsOutsideItsLimits) {
+  EXPECT_THROW(Synth(2457600, 0), std::invalid_argument);
+  EXPECT_THROW(Synth(2457600, 999), std::invalid_argument);
+  EXPECT_THROW(Synth(1996800, 1996801), std::invalid_argument);
+  for (double gain : {0.0, -1.0, std::nan(""), 1e7})
+    EXPECT_THROW(Synth(2457600, 48000, gain), std::invalid_argument) << gain;
+  EXPECT_NO_THROW(Synth(2457600, 2457600));
+  EXPECT_NO_THROW(Synth(1996800, 1000));
+}
+
+TEST(Synth, ChangeBeforeRenderedTimeIsRefused) {
+  Synth synth(2457600, 48000);
+  std::vector<std::int16_t> out;
+  synth.render(100000, out);
+  EXPECT_THROW(synth.dac(1000, 255), std::logic_error);
+}
+
+// finish() leaves exactly ceil(clock * rate / clock_hz) samples in all.
+TEST(Synth, FinishCountsSamplesForTheWholeTime) {
+  struct Case {
+    std::uint32_t clock_hz, rate;
+    std::uint64_t end, render_at, expected;
+  };
+  const Case cases[] = {
+      {2457600, 48000, 0, 0, 0},          {2457600, 48000, 1, 0, 1},
+      {2457600, 48000, 256, 100, 5},      {2457600, 48000, 257, 256, 6},
+      {2457600, 48000, 2457600, 2457600, 48000},
+      {1996800, 48000, 1996800 * 3 + 1, 1000000, 144001},
+      {1996800, 44100, 1996800, 0, 44100}, {2457600, 44100, 100, 99, 2},
+      {2457600, 48000, 7397841ull * 56, 0, (7397841ull * 56 * 48000 + 2457599) / 2457600},
+  };
+  for (const Case& c : cases) {
+    Synth synth(c.clock_hz, c.rate);
+    EXPECT_EQ(synth.samples_for(c.end), c.expected);
+    std::vector<std::int16_t> out;
+    synth.dac(c.render_at / 2, 200);
+    synth.render(c.render_at, out);
+    synth.finish(c.end, out);
+    EXPECT_EQ(out.size(), c.expected) << c.clock_hz << " Hz clock, " << c.rate << " Hz, end " << c.end;
+  }
+}
+
+// A step at t and at t + clock_hz / gcd falls on the same phase: the output
+// is the same, shifted by rate / gcd whole samples. A step one clock later
+// falls on another phase and must differ.
+TEST(Synth, PhasesRepeatExactly) {
+  for (const Setting& s : SETTINGS) {
+    const std::uint64_t g = std::gcd(s.clock_hz, s.rate);
+    const std::uint64_t clocks = s.clock_hz / g, samples = s.rate / g;
+    const std::uint64_t t = 3 * s.clock_hz / 100 + 7;  // 30 ms in, off any round phase
+    const std::uint64_t end = t + clocks + s.clock_hz / 10;
+    auto a = render_all(s.clock_hz, s.rate, {{t, false, 255}, {t + 300, true, 1}}, end);
+    auto b = render_all(s.clock_hz, s.rate, {{t + clocks, false, 255}, {t + clocks + 300, true, 1}}, end);
+    auto c = render_all(s.clock_hz, s.rate, {{t + 1, false, 255}, {t + 301, true, 1}}, end);
+    ASSERT_EQ(a.size(), b.size());
+    bool shifted_same = true;
+    for (std::size_t i = 0; i + samples < a.size(); ++i) shifted_same &= a[i] == b[i + samples];
+    EXPECT_TRUE(shifted_same) << s.clock_hz << " / " << s.rate;
+    EXPECT_NE(a, c) << "one clock later must move the step: " << s.clock_hz << " / " << s.rate;
+    Synth probe(s.clock_hz, s.rate);
+    EXPECT_EQ(probe.exact_phases(), clocks <= 2048u);
+    if (probe.exact_phases()) {
+      EXPECT_EQ(static_cast<std::uint64_t>(probe.phases()), clocks);
+    }
+  }
+}
+
+// A short render fixed bit for bit: any change of the kernel, the phase
+// mapping, the blocker or the rounding shows here. Update the figures only
+// for an intended change of the sound.
+TEST(Synth, GoldenChecksum) {
+  struct Case {
+    std::uint32_t clock_hz, rate;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {{2457600, 48000, 11047058338389272458ull},
+                      {1996800, 48000, 621250107750119571ull},
+                      {2457600, 44100, 17965663908871764627ull}};
+  for (const Case& c : cases) {
+    auto out = render_all(c.clock_hz, c.rate, busy_changes(40000), 41000);
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::int16_t s : out) h = (h ^ static_cast<std::uint16_t>(s)) * 1099511628211ull;
+    EXPECT_EQ(h, c.hash) << c.clock_hz << " / " << c.rate << " (" << out.size() << " samples)";
+  }
+}
+
+}  // namespace
