@@ -84,6 +84,13 @@ std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet chars
   return load_wav_stream(samples_out, dos_open_read(name, charset));
 }
 
+namespace {
+// The stream belongs to this one loader on this one thread, so each byte is
+// read without taking the stream's lock: still one buffered read a byte, at a
+// fraction of the cost of getc.
+int read_byte(std::FILE* file) { return getc_unlocked(file); }
+}  // namespace
+
 std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file) {
   const std::int32_t size = measure_and_allocate(samples_out, file, 1);
   if (size < 0) return size;
@@ -92,7 +99,7 @@ std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file) {
   std::int32_t count = 0;
   bool read_failed = false;
   while (count < size) {
-    const int byte = std::getc(file);
+    const int byte = read_byte(file);
     if (byte == EOF) {
       // End of file before the length seen at the start: the file shrank
       // while it was read; keep what it held. A read error keeps nothing.
@@ -115,8 +122,8 @@ std::int32_t load_wav_stream(SampleBuffer* samples_out, std::FILE* file) {
   std::int32_t count = 0;
   bool read_failed = false;
   while (count < words) {
-    const int low = std::getc(file);
-    const int high = low == EOF ? EOF : std::getc(file);
+    const int low = read_byte(file);
+    const int high = low == EOF ? EOF : read_byte(file);
     if (high == EOF) {
       read_failed = std::ferror(file) != 0;
       break;
