@@ -37,14 +37,12 @@ Machine::Machine(MachineConfig config)
       trace_name_(std::move(config.trace_name)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
-  pit_.set_out_callback(0, counter0_changed, this);
-  pit_.set_out_callback(1, counter1_changed, this);
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
-  pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0);
+  pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
   const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
-  pit_.write(PIT_COUNTER1, beep & 0xFF, 0);
-  pit_.write(PIT_COUNTER1, beep >> 8, 0);
+  pit_.write(PIT_COUNTER1, beep & 0xFF, 0, PitWiring{*this});
+  pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
   set_fault_hook(on_fault, this);
 }
 
@@ -60,24 +58,6 @@ void Machine::on_fault(void* self) {
   if (m.trace_) m.trace_->flush();
   if (m.sound_ && !m.finished_) m.sound_->abandon();
   m.finished_ = true;
-}
-
-// Counter 0's OUT is IR0 of the master 8259A: the rising edge requests IRQ 0.
-void Machine::counter0_changed(void* self, std::uint64_t, bool level) {
-  static_cast<Machine*>(self)->master_.set_input(0, level);
-}
-
-void Machine::counter1_changed(void* self, std::uint64_t clock, bool) {
-  static_cast<Machine*>(self)->update_speaker(clock);
-}
-
-// The speaker follows counter 1's OUT while system port bit 3 is 0, and is
-// low otherwise.
-void Machine::update_speaker(std::uint64_t clock) {
-  const bool level = pit_.out(1) && system_.beep_connected();
-  if (level == speaker_) return;
-  speaker_ = level;
-  if (sound_) sound_->speaker(clock, level);
 }
 
 std::uint8_t Machine::port_read(std::uint16_t port) {
@@ -155,7 +135,7 @@ void Machine::halt() {
     const std::uint64_t rise = pit_.next_rise(0);
     if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
     now_ = rise;
-    pit_.run_until(rise);
+    pit_.run_until(rise, PitWiring{*this});
   }
   // INTA, then the CPU pushes the flags, clears IF and enters the handler;
   // its IRET restores the flags.
@@ -172,7 +152,7 @@ void Machine::run_until(std::uint64_t clock) {
   if (clock < now_) machine_fault("internal error: run_until(%llu) before the clock %llu",
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
   now_ = clock;
-  pit_.run_until(clock);
+  pit_.run_until(clock, PitWiring{*this});
   if (sound_) advance_sound();
 }
 
