@@ -12,6 +12,7 @@ constexpr std::uint16_t BEEP_COUNT_1996 = 998;
 constexpr std::uint8_t IRQ0 = 0x01;
 
 // 8253 register offsets (A1 A0) and the 8259A's A0, behind the host ports.
+constexpr int PIT_COUNTER0 = 0;
 constexpr int PIT_COUNTER1 = 1;
 constexpr int PIT_CONTROL = 3;
 constexpr int PIC_COMMAND = 0;
@@ -78,6 +79,22 @@ std::uint8_t Machine::port_read(std::uint16_t port) {
   }
   if (trace_) [[unlikely]] trace_->in(now_, port, value);
   return value;
+}
+
+void Machine::run_devices() { pit_.run_until(now_, PitWiring{*this}); }
+
+void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
+    case PORT_PIC_SLAVE_MASK: slave_.write(PIC_MASK, value); break;
+    case PORT_SYSTEM:
+      system_.write(value);
+      update_speaker(now_);
+      break;
+    case PORT_PIT_COUNTER0: pit_.write(PIT_COUNTER0, value, now_, PitWiring{*this}); break;
+    case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_, PitWiring{*this}); break;
+    default: refuse_port_write(port, value);
+  }
 }
 
 void Machine::trace_out(std::uint16_t port, std::uint8_t value) { trace_->out(now_, port, value); }

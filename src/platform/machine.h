@@ -62,21 +62,16 @@ class Machine {
   void port_write(std::uint16_t port, std::uint8_t value) {
     catch_up();
     if (trace_) [[unlikely]] trace_out(port, value);
+    // The ports a handler writes on every sample are decoded here, inline;
+    // those of the setup and the restore go out of line, which keeps the
+    // per-sample path short.
     switch (port) {
       case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
-      case PORT_PIC_MASTER_MASK: master_.write(1, value); break;
-      case PORT_PIC_SLAVE_MASK: slave_.write(1, value); break;
-      case PORT_SYSTEM:
-        system_.write(value);
-        update_speaker(now_);
-        break;
       case PORT_PRINTER_DATA:
         if (latch_.write(value) && sound_) sound_->dac(now_, value);
         break;
-      case PORT_PIT_COUNTER0: pit_.write(0, value, now_, PitWiring{*this}); break;
       case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
-      case PORT_PIT_CONTROL: pit_.write(3, value, now_, PitWiring{*this}); break;
-      default: refuse_port_write(port, value);
+      default: setup_port_write(port, value);
     }
   }
   void disable_interrupts();
@@ -135,8 +130,10 @@ class Machine {
   // Catch up, then touch: every access first runs the devices up to now.
   // Between halts the clock stands still, so there is rarely anything to do.
   void catch_up() {
-    if (pit_.due(now_)) [[unlikely]] pit_.run_until(now_, PitWiring{*this});
+    if (pit_.due(now_)) [[unlikely]] run_devices();
   }
+  [[gnu::noinline]] void run_devices();
+  [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
   // Kept out of line so that the traceless path stays small.
   [[gnu::noinline]] void trace_out(std::uint16_t port, std::uint8_t value);
   // The speaker follows counter 1's OUT while system port bit 3 is 0, and is
