@@ -97,7 +97,11 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
   }
 }
 
-void Machine::trace_out(std::uint16_t port, std::uint8_t value) { trace_->out(now_, port, value); }
+void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
+  catch_up();
+  if (trace_) trace_->out(now_, port, value);
+  decode_port_write(port, value);
+}
 
 void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
   machine_fault("internal error: port %04x is not emulated (write %02x)", port, value);

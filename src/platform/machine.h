@@ -60,19 +60,14 @@ class Machine {
   // never uses is an internal error.
   std::uint8_t port_read(std::uint16_t port);
   void port_write(std::uint16_t port, std::uint8_t value) {
-    catch_up();
-    if (trace_) [[unlikely]] trace_out(port, value);
-    // The ports a handler writes on every sample are decoded here, inline;
-    // those of the setup and the restore go out of line, which keeps the
-    // per-sample path short.
-    switch (port) {
-      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
-      case PORT_PRINTER_DATA:
-        if (latch_.write(value) && sound_) sound_->dac(now_, value);
-        break;
-      case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
-      default: setup_port_write(port, value);
+    // Catch up, then touch. Inside a handler the devices are already at now
+    // and there is no trace, so the check of both is one branch and the rest
+    // of the way has no call to come back from.
+    if (pit_.due(now_) || trace_) [[unlikely]] {
+      traced_port_write(port, value);
+      return;
     }
+    decode_port_write(port, value);
   }
   void disable_interrupts();
   void enable_interrupts();
@@ -133,9 +128,22 @@ class Machine {
     if (pit_.due(now_)) [[unlikely]] run_devices();
   }
   [[gnu::noinline]] void run_devices();
+  // port_write once the devices are at now and the trace has the access.
+  // The ports a handler writes on every sample are decoded inline; those of
+  // the setup and the restore go out of line, which keeps the per-sample
+  // path short.
+  void decode_port_write(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
+      case PORT_PRINTER_DATA:
+        if (latch_.write(value) && sound_) sound_->dac(now_, value);
+        break;
+      case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
+      default: setup_port_write(port, value);
+    }
+  }
+  [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
-  // Kept out of line so that the traceless path stays small.
-  [[gnu::noinline]] void trace_out(std::uint16_t port, std::uint8_t value);
   // The speaker follows counter 1's OUT while system port bit 3 is 0, and is
   // low otherwise.
   void update_speaker(std::uint64_t clock) {

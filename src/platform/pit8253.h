@@ -116,9 +116,11 @@ class Pit8253 {
 
   // One counter's edges up to until. Nothing writes to the chip while this
   // runs, so a count waiting for a reload can only be taken at the first
-  // edge.
+  // edge. Always inlined: with the counter known, the step is a few
+  // instructions on the fields of that counter, and a halt runs it once per
+  // counter per sample.
   template <class Out>
-  void run_counter(int index, std::uint64_t until, Out& out) {
+  [[gnu::always_inline]] void run_counter(int index, std::uint64_t until, Out& out) {
     Counter& c = counters_[index];
     while (c.next_edge <= until) {
       const std::uint64_t at = c.next_edge;
