@@ -153,15 +153,19 @@ class Pit8253 {
             c.count = c.reload;
             c.reload = 0;
           }
+          // OUT changes at every edge of this mode.
           if (c.out) {
             const std::uint64_t rise = at + low_half(c.count);
-            set_out(index, at, false, out);
+            c.out = false;
+            out(index, at, false);
             c.next_edge = rise;
             if (rise > until) return;
-            set_out(index, rise, true, out);
+            c.out = true;
+            out(index, rise, true);
             c.next_edge = rise + high_half(c.count);
           } else {
-            set_out(index, at, true, out);
+            c.out = true;
+            out(index, at, true);
             c.next_edge = at + high_half(c.count);
           }
           break;
