@@ -50,13 +50,13 @@ class Pit8253 {
   // Reports every OUT edge at a clock <= until.
   template <class Out>
   void run_until(std::uint64_t until, Out&& out) {
-    if (next_edge_ > until) return;
     run_counter(0, until, out);
     run_counter(1, until, out);
-    update_next_edge();
   }
   // An edge is due at or before clock: run_until(clock) has work to do.
-  bool due(std::uint64_t clock) const { return next_edge_ <= clock; }
+  bool due(std::uint64_t clock) const {
+    return counters_[0].next_edge <= clock || counters_[1].next_edge <= clock;
+  }
 
   // A write at clock now to A1 A0 = offset: 0 and 1 the counters, 3 the
   // control word (2, counter 2, is not wired).
@@ -187,7 +187,6 @@ class Pit8253 {
     c.msb_next = false;
     c.reload = 0;
     c.next_edge = NEVER;
-    update_next_edge();
     set_out(index, now, c.mode == 3, out);
   }
 
@@ -201,7 +200,6 @@ class Pit8253 {
         // The first byte of a new count stops mode 0 and drives OUT low.
         c.counting = false;
         c.next_edge = NEVER;
-        update_next_edge();
         set_out(index, now, false, out);
       }
       return;
@@ -225,14 +223,7 @@ class Pit8253 {
         c.next_edge = now + high_half(n);  // OUT is high since the control word
       }
     }
-    update_next_edge();
-  }
-
-  void update_next_edge() {
-    next_edge_ = counters_[0].next_edge < counters_[1].next_edge ? counters_[0].next_edge
-                                                                 : counters_[1].next_edge;
   }
 
   Counter counters_[COUNTERS];
-  std::uint64_t next_edge_ = NEVER;  // earliest next_edge of the counters
 };
