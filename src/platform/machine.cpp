@@ -62,7 +62,6 @@ void Machine::on_fault(void* self) {
 }
 
 std::uint8_t Machine::port_read(std::uint16_t port) {
-  catch_up();
   std::uint8_t value;
   switch (port) {
     case PORT_PIC_MASTER_COMMAND: value = master_.read(PIC_COMMAND); break;
@@ -81,8 +80,6 @@ std::uint8_t Machine::port_read(std::uint16_t port) {
   return value;
 }
 
-void Machine::run_devices() { pit_.run_until(now_, PitWiring{*this}); }
-
 void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
@@ -98,8 +95,7 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
-  catch_up();
-  if (trace_) trace_->out(now_, port, value);
+  trace_->out(now_, port, value);
   decode_port_write(port, value);
 }
 
@@ -108,13 +104,11 @@ void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::disable_interrupts() {
-  catch_up();
   if (trace_) [[unlikely]] trace_->cli(now_);
   interrupt_flag_ = false;
 }
 
 void Machine::enable_interrupts() {
-  catch_up();
   if (trace_) [[unlikely]] trace_->sti(now_);
   interrupt_flag_ = true;
 }
@@ -146,7 +140,6 @@ void Machine::unended_halt(const char* why) {
 }
 
 void Machine::halt() {
-  catch_up();
   if (!interrupt_flag_) unended_halt("with interrupts disabled");
   if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
@@ -186,7 +179,6 @@ void Machine::advance_sound() {
 bool Machine::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
-  catch_up();
   bool ok = true;
   if (trace_ && !trace_->flush()) {
     error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";

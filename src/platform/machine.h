@@ -60,10 +60,9 @@ class Machine {
   // never uses is an internal error.
   std::uint8_t port_read(std::uint16_t port);
   void port_write(std::uint16_t port, std::uint8_t value) {
-    // Catch up, then touch. Inside a handler the devices are already at now
-    // and there is no trace, so the check of both is one branch and the rest
-    // of the way has no call to come back from.
-    if (pit_.due(now_) || trace_) [[unlikely]] {
+    // With no trace the way on has no call to come back from, so nothing
+    // has to be kept across one.
+    if (trace_) [[unlikely]] {
       traced_port_write(port, value);
       return;
     }
@@ -122,14 +121,14 @@ class Machine {
   static void on_fault(void* self);
   // The one port table: port_read and port_write decode the host ports onto
   // the devices' own registers (8253 A1 A0, 8259A A0).
-  // Catch up, then touch: every access first runs the devices up to now.
-  // Between halts the clock stands still, so there is rarely anything to do.
-  void catch_up() {
-    if (pit_.due(now_)) [[unlikely]] run_devices();
-  }
-  [[gnu::noinline]] void run_devices();
-  // port_write once the devices are at now and the trace has the access.
-  // The ports a handler writes on every sample are decoded inline; those of
+  //
+  // Catch up, then touch, with the catching up done where the clock moves:
+  // only halt() and run_until() move it, and both run the devices to the new
+  // clock; a register write never schedules an edge at or before its own
+  // clock (the 8253's earliest is one clock later). So the devices are
+  // always at now_, and an access has nothing to run first.
+  //
+  // port_write once the trace has the access. The ports a handler writes on every sample are decoded inline; those of
   // the setup and the restore go out of line, which keeps the per-sample
   // path short.
   void decode_port_write(std::uint16_t port, std::uint8_t value) {

@@ -29,10 +29,11 @@
 //
 // Edges at a clock at or before the one passed to run_until have happened;
 // register accesses come after run_until(now), so an edge at the clock of an
-// access is seen before the access. Each counter's edges reach the listener
-// in clock order; the two counters drive different pins and are not
-// interleaved with each other (run_until reports counter 0's edges up to the
-// clock, then counter 1's).
+// access is seen before the access. A write never schedules an edge at or
+// before its own clock, so once run to a clock the chip stays there until
+// time moves on. Each counter's edges reach the listener in clock order; the
+// two counters drive different pins and are not interleaved with each other
+// (run_until reports counter 0's edges up to the clock, then counter 1's).
 //
 // Anything else the chip can do (counter 2, modes 1, 2, 4, 5, BCD, one-byte
 // access, the latch command, reads) is never used by the player and ends the

@@ -95,6 +95,8 @@ TEST_P(PitOut, EdgesAtTheirClocks) {
     } else {
       pit.write(counter, w.data, w.clock, out);
     }
+    // The machine relies on this: its devices stay caught up between halts.
+    EXPECT_FALSE(pit.due(w.clock)) << "a write scheduled an edge at its own clock " << w.clock;
   }
   pit.run_until(c.until, out);
   EXPECT_EQ(out.edges[counter], c.edges);
