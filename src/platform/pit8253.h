@@ -133,10 +133,12 @@ class Pit8253 {
           //   OUT       |________|
           //             t        t+N
           //
-          // The count runs out: OUT rises and stays high; the counter wraps
-          // and goes on counting, which nothing can observe without a read.
+          // The count runs out: OUT, low while the count ran, rises and
+          // stays high; the counter wraps and goes on counting, which
+          // nothing can observe without a read.
           c.next_edge = NEVER;
-          set_out(index, at, true, out);
+          c.out = true;
+          out(index, at, true);
           return;
         case 3:
           // Mode 3, square wave generator.
