@@ -128,9 +128,9 @@ class Machine {
   // clock (the 8253's earliest is one clock later). So the devices are
   // always at now_, and an access has nothing to run first.
   //
-  // port_write once the trace has the access. The ports a handler writes on every sample are decoded inline; those of
-  // the setup and the restore go out of line, which keeps the per-sample
-  // path short.
+  // port_write once the trace has the access. The ports a handler writes on
+  // every sample are decoded inline; those of the setup and the restore go
+  // out of line, which keeps the per-sample path short.
   void decode_port_write(std::uint16_t port, std::uint8_t value) {
     switch (port) {
       case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
