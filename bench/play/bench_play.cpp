@@ -30,8 +30,10 @@ std::vector<std::uint8_t> make_wave() {
   return s;
 }
 
-// Returns the machine's clock at the end: (length + 1) * period.
-std::uint64_t play_once(std::vector<std::uint8_t>& samples, std::int16_t output) {
+// Returns the machine's clock at the end: (length + 1) * period. Kept out of
+// line as the one function callgrind.sh counts: with link-time optimisation
+// play_wave itself may be inlined into it.
+[[gnu::noinline]] std::uint64_t play_once(std::vector<std::uint8_t>& samples, std::int16_t output) {
   Machine machine{MachineConfig{}};
   pc98_use(&machine);
   play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), FREQUENCY_KHZ, output);

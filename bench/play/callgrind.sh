@@ -1,7 +1,9 @@
 #!/bin/sh
 # Instructions per sample of one playback of 1,048,560 samples at 44.1 kHz
-# on the machine with no sound, counted by callgrind inside play_wave only
-# (the wave's construction is left out).
+# on the machine with no sound, counted by callgrind inside play_once: the
+# machine's creation, play_wave and the machine's end (the wave's
+# construction is left out; with link-time optimisation play_wave may be
+# inlined, so it cannot be the function counted).
 #
 #   bench/play/callgrind.sh [BUILD_DIR] [OUTPUT]   OUTPUT 0 beep (default), 1 printer
 set -eu
@@ -14,10 +16,10 @@ command -v valgrind >/dev/null || { echo "error: valgrind is not installed" >&2;
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" \
-  --toggle-collect='play_wave(*' "$bench" --once "$output" 2>"$out/log" ||
+  --toggle-collect='*play_once(*' "$bench" --once "$output" 2>"$out/log" ||
   { cat "$out/log" >&2; exit 1; }
 total=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out/cg.out")
 samples=1048560
-echo "instructions in play_wave: $total"
+echo "instructions in play_once: $total"
 echo "samples: $samples"
 awk -v t="$total" -v n="$samples" 'BEGIN { printf "instructions per sample: %.1f\n", t / n }'

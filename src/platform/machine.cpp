@@ -12,6 +12,7 @@ constexpr std::uint16_t BEEP_COUNT_1996 = 998;
 constexpr std::uint8_t IRQ0 = 0x01;
 
 // 8253 register offsets (A1 A0) and the 8259A's A0, behind the host ports.
+constexpr int PIT_COUNTER0 = 0;
 constexpr int PIT_COUNTER1 = 1;
 constexpr int PIT_CONTROL = 3;
 constexpr int PIC_COMMAND = 0;
@@ -37,14 +38,12 @@ Machine::Machine(MachineConfig config)
       trace_name_(std::move(config.trace_name)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
-  pit_.set_out_callback(0, counter0_changed, this);
-  pit_.set_out_callback(1, counter1_changed, this);
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
-  pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0);
+  pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
   const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
-  pit_.write(PIT_COUNTER1, beep & 0xFF, 0);
-  pit_.write(PIT_COUNTER1, beep >> 8, 0);
+  pit_.write(PIT_COUNTER1, beep & 0xFF, 0, PitWiring{*this});
+  pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
   set_fault_hook(on_fault, this);
 }
 
@@ -62,26 +61,7 @@ void Machine::on_fault(void* self) {
   m.finished_ = true;
 }
 
-// Counter 0's OUT is IR0 of the master 8259A: the rising edge requests IRQ 0.
-void Machine::counter0_changed(void* self, std::uint64_t, bool level) {
-  static_cast<Machine*>(self)->master_.set_input(0, level);
-}
-
-void Machine::counter1_changed(void* self, std::uint64_t clock, bool) {
-  static_cast<Machine*>(self)->update_speaker(clock);
-}
-
-// The speaker follows counter 1's OUT while system port bit 3 is 0, and is
-// low otherwise.
-void Machine::update_speaker(std::uint64_t clock) {
-  const bool level = pit_.out(1) && system_.beep_connected();
-  if (level == speaker_) return;
-  speaker_ = level;
-  if (sound_) sound_->speaker(clock, level);
-}
-
 std::uint8_t Machine::port_read(std::uint16_t port) {
-  catch_up();
   std::uint8_t value;
   switch (port) {
     case PORT_PIC_MASTER_COMMAND: value = master_.read(PIC_COMMAND); break;
@@ -100,20 +80,35 @@ std::uint8_t Machine::port_read(std::uint16_t port) {
   return value;
 }
 
-void Machine::trace_out(std::uint16_t port, std::uint8_t value) { trace_->out(now_, port, value); }
+void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
+    case PORT_PIC_SLAVE_MASK: slave_.write(PIC_MASK, value); break;
+    case PORT_SYSTEM:
+      system_.write(value);
+      update_speaker(now_);
+      break;
+    case PORT_PIT_COUNTER0: pit_.write(PIT_COUNTER0, value, now_, PitWiring{*this}); break;
+    case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_, PitWiring{*this}); break;
+    default: refuse_port_write(port, value);
+  }
+}
+
+void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
+  trace_->out(now_, port, value);
+  decode_port_write(port, value);
+}
 
 void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
   machine_fault("internal error: port %04x is not emulated (write %02x)", port, value);
 }
 
 void Machine::disable_interrupts() {
-  catch_up();
   if (trace_) [[unlikely]] trace_->cli(now_);
   interrupt_flag_ = false;
 }
 
 void Machine::enable_interrupts() {
-  catch_up();
   if (trace_) [[unlikely]] trace_->sti(now_);
   interrupt_flag_ = true;
 }
@@ -145,7 +140,6 @@ void Machine::unended_halt(const char* why) {
 }
 
 void Machine::halt() {
-  catch_up();
   if (!interrupt_flag_) unended_halt("with interrupts disabled");
   if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
@@ -155,7 +149,7 @@ void Machine::halt() {
     const std::uint64_t rise = pit_.next_rise(0);
     if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
     now_ = rise;
-    pit_.run_until(rise);
+    pit_.run_until(rise, PitWiring{*this});
   }
   // INTA, then the CPU pushes the flags, clears IF and enters the handler;
   // its IRET restores the flags.
@@ -172,7 +166,7 @@ void Machine::run_until(std::uint64_t clock) {
   if (clock < now_) machine_fault("internal error: run_until(%llu) before the clock %llu",
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
   now_ = clock;
-  pit_.run_until(clock);
+  pit_.run_until(clock, PitWiring{*this});
   if (sound_) advance_sound();
 }
 
@@ -185,7 +179,6 @@ void Machine::advance_sound() {
 bool Machine::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
-  catch_up();
   bool ok = true;
   if (trace_ && !trace_->flush()) {
     error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";

@@ -60,24 +60,13 @@ class Machine {
   // never uses is an internal error.
   std::uint8_t port_read(std::uint16_t port);
   void port_write(std::uint16_t port, std::uint8_t value) {
-    catch_up();
-    if (trace_) [[unlikely]] trace_out(port, value);
-    switch (port) {
-      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
-      case PORT_PIC_MASTER_MASK: master_.write(1, value); break;
-      case PORT_PIC_SLAVE_MASK: slave_.write(1, value); break;
-      case PORT_SYSTEM:
-        system_.write(value);
-        update_speaker(now_);
-        break;
-      case PORT_PRINTER_DATA:
-        if (latch_.write(value) && sound_) sound_->dac(now_, value);
-        break;
-      case PORT_PIT_COUNTER0: pit_.write(0, value, now_); break;
-      case PORT_PIT_COUNTER1: pit_.write(1, value, now_); break;
-      case PORT_PIT_CONTROL: pit_.write(3, value, now_); break;
-      default: refuse_port_write(port, value);
+    // With no trace the way on has no call to come back from, so nothing
+    // has to be kept across one.
+    if (trace_) [[unlikely]] {
+      traced_port_write(port, value);
+      return;
     }
+    decode_port_write(port, value);
   }
   void disable_interrupts();
   void enable_interrupts();
@@ -116,19 +105,52 @@ class Machine {
   std::uint64_t interrupts() const { return interrupts_; }
 
  private:
-  static void counter0_changed(void* self, std::uint64_t clock, bool level);
-  static void counter1_changed(void* self, std::uint64_t clock, bool level);
+  // The 8253's OUT pins as the PC-9800 wires them: counter 0's to IR0 of the
+  // master 8259A, whose rising edge requests IRQ 0; counter 1's to the
+  // speaker, through the system port's gate.
+  struct PitWiring {
+    Machine& m;
+    void operator()(int counter, std::uint64_t clock, bool level) const {
+      if (counter == 0) {
+        m.master_.set_input(0, level);
+      } else {
+        m.update_speaker(clock);
+      }
+    }
+  };
   static void on_fault(void* self);
   // The one port table: port_read and port_write decode the host ports onto
   // the devices' own registers (8253 A1 A0, 8259A A0).
-  // Catch up, then touch: every access first runs the devices up to now.
-  // Between halts the clock stands still, so there is rarely anything to do.
-  void catch_up() {
-    if (pit_.due(now_)) [[unlikely]] pit_.run_until(now_);
+  //
+  // Catch up, then touch, with the catching up done where the clock moves:
+  // only halt() and run_until() move it, and both run the devices to the new
+  // clock; a register write never schedules an edge at or before its own
+  // clock (the 8253's earliest is one clock later). So the devices are
+  // always at now_, and an access has nothing to run first.
+  //
+  // port_write once the trace has the access. The ports a handler writes on
+  // every sample are decoded inline; those of the setup and the restore go
+  // out of line, which keeps the per-sample path short.
+  void decode_port_write(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
+      case PORT_PRINTER_DATA:
+        if (latch_.write(value) && sound_) sound_->dac(now_, value);
+        break;
+      case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
+      default: setup_port_write(port, value);
+    }
   }
-  // Kept out of line so that the traceless path stays small.
-  [[gnu::noinline]] void trace_out(std::uint16_t port, std::uint8_t value);
-  void update_speaker(std::uint64_t clock);
+  [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
+  [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
+  // The speaker follows counter 1's OUT while system port bit 3 is 0, and is
+  // low otherwise.
+  void update_speaker(std::uint64_t clock) {
+    const bool level = pit_.out(1) && system_.beep_connected();
+    if (level == speaker_) return;
+    speaker_ = level;
+    if (sound_) sound_->speaker(clock, level);
+  }
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
   [[noreturn]] static void refuse_port_write(std::uint16_t port, std::uint8_t value);

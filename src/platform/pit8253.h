@@ -18,9 +18,22 @@
 // A count of 0 stands for 65536. A control word sets OUT high in mode 3 and
 // low in mode 0 and stops the counter until a count is written.
 //
+// OUT pins. The calls that can change an OUT (run_until and write) take the
+// listener as an argument: any callable out(counter, clock, level), called
+// once per change with the counter (0 or 1), the clock of the edge and the
+// new level. Pass the same listener to every call. It is a template argument
+// rather than a stored pointer because the machine's wiring is known when it
+// is compiled, and during a playback the edges come a few times per sample:
+// the wiring inlines into the counting. The listener must not call back into
+// the chip.
+//
 // Edges at a clock at or before the one passed to run_until have happened;
 // register accesses come after run_until(now), so an edge at the clock of an
-// access is seen before the access.
+// access is seen before the access. A write never schedules an edge at or
+// before its own clock, so once run to a clock the chip stays there until
+// time moves on. Each counter's edges reach the listener in clock order; the
+// two counters drive different pins and are not interleaved with each other
+// (run_until reports counter 0's edges up to the clock, then counter 1's).
 //
 // Anything else the chip can do (counter 2, modes 1, 2, 4, 5, BCD, one-byte
 // access, the latch command, reads) is never used by the player and ends the
@@ -35,26 +48,25 @@ class Pit8253 {
   static constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
   static constexpr int COUNTERS = 2;
 
-  // OUT of a counter changed to level at clock. A plain function pointer:
-  // the machine glue is the one listener, and this runs on the hot path.
-  using OutChanged = void (*)(void* context, std::uint64_t clock, bool level);
-
-  Pit8253();
-  void set_out_callback(int counter, OutChanged callback, void* context);
-
-  // Reports every OUT edge at a clock <= until, in clock order (counter 0
-  // before counter 1 at the same clock).
-  void run_until(std::uint64_t until);
+  // Reports every OUT edge at a clock <= until.
+  template <class Out>
+  void run_until(std::uint64_t until, Out&& out) {
+    run_counter(0, until, out);
+    run_counter(1, until, out);
+  }
   // An edge is due at or before clock: run_until(clock) has work to do.
-  bool due(std::uint64_t clock) const { return next_edge_ <= clock; }
+  bool due(std::uint64_t clock) const {
+    return counters_[0].next_edge <= clock || counters_[1].next_edge <= clock;
+  }
 
   // A write at clock now to A1 A0 = offset: 0 and 1 the counters, 3 the
   // control word (2, counter 2, is not wired).
-  void write(int offset, std::uint8_t data, std::uint64_t now) {
+  template <class Out>
+  void write(int offset, std::uint8_t data, std::uint64_t now, Out&& out) {
     if (offset == 3) {
-      write_control(data, now);
+      write_control(data, now, out);
     } else if (offset < COUNTERS) {
-      write_count(offset, data, now);
+      write_count(offset, data, now, out);
     } else {
       refuse_counter2(data);
     }
@@ -69,7 +81,14 @@ class Pit8253 {
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
   // Clock of the counter's next rising edge of OUT, NEVER when none comes.
-  std::uint64_t next_rise(int counter) const;
+  std::uint64_t next_rise(int counter) const {
+    const Counter& c = counters_[counter];
+    if (c.next_edge == NEVER || !c.out) return c.next_edge;
+    // OUT is high, so the next edge falls. Only mode 3 rises again, after
+    // the low half of the count in effect from that edge on.
+    if (c.mode != 3) return NEVER;
+    return c.next_edge + low_half(c.reload ? c.reload : c.count);
+  }
 
  private:
   struct Counter {
@@ -82,20 +101,132 @@ class Pit8253 {
     std::uint32_t count = 0;     // count in effect, 1 to 65536
     std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
     std::uint64_t next_edge = NEVER;
-    OutChanged callback = nullptr;
-    void* context = nullptr;
   };
 
-  void step_earliest();
-  void set_out(Counter& c, std::uint64_t clock, bool level);
-  void write_control(std::uint8_t data, std::uint64_t now);
+  static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
+  static constexpr std::uint32_t high_half(std::uint32_t n) { return (n + 1) / 2; }
+  static constexpr std::uint32_t low_half(std::uint32_t n) { return n / 2; }
+
+  template <class Out>
+  void set_out(int index, std::uint64_t clock, bool level, Out& out) {
+    Counter& c = counters_[index];
+    if (c.out == level) return;
+    c.out = level;
+    out(index, clock, level);
+  }
+
+  // One counter's edges up to until. Nothing writes to the chip while this
+  // runs, so a count waiting for a reload can only be taken at the first
+  // edge. Always inlined: with the counter known, the step is a few
+  // instructions on the fields of that counter, and a halt runs it once per
+  // counter per sample.
+  template <class Out>
+  [[gnu::always_inline]] void run_counter(int index, std::uint64_t until, Out& out) {
+    Counter& c = counters_[index];
+    while (c.next_edge <= until) {
+      const std::uint64_t at = c.next_edge;
+      switch (c.mode) {
+        case 0:
+          // Mode 0, interrupt on terminal count.
+          //
+          //   write  ___          ________________
+          //   OUT       |________|
+          //             t        t+N
+          //
+          // The count runs out: OUT, low while the count ran, rises and
+          // stays high; the counter wraps and goes on counting, which
+          // nothing can observe without a read.
+          c.next_edge = NEVER;
+          c.out = true;
+          out(index, at, true);
+          return;
+        case 3:
+          // Mode 3, square wave generator.
+          //
+          //   write  ______         ______         __
+          //   OUT          |_______|      |_______|
+          //          t     t+ceil  t+N            t+2N
+          //
+          // Each edge ends a half cycle and reloads the counter, taking a
+          // count written meanwhile. A fall whose rise is also due is one
+          // step of a whole cycle, both edges reported in order: counter 0
+          // falls only to re-arm the 8259A's edge detector, and this halves
+          // its steps.
+          if (c.reload) {
+            c.count = c.reload;
+            c.reload = 0;
+          }
+          // OUT changes at every edge of this mode.
+          if (c.out) {
+            const std::uint64_t rise = at + low_half(c.count);
+            c.out = false;
+            out(index, at, false);
+            c.next_edge = rise;
+            if (rise > until) return;
+            c.out = true;
+            out(index, rise, true);
+            c.next_edge = rise + high_half(c.count);
+          } else {
+            c.out = true;
+            out(index, at, true);
+            c.next_edge = at + high_half(c.count);
+          }
+          break;
+      }
+    }
+  }
+
+  // Checks a control word against what is emulated; returns its counter.
+  static int accept_control(std::uint8_t data);
   [[noreturn]] static void refuse_counter2(std::uint8_t data);
-  void write_count(int index, std::uint8_t data, std::uint64_t now);
-  void update_next_edge() {
-    next_edge_ = counters_[0].next_edge < counters_[1].next_edge ? counters_[0].next_edge
-                                                                 : counters_[1].next_edge;
+  [[noreturn]] static void refuse_mode3_count_of_one(int index);
+
+  template <class Out>
+  void write_control(std::uint8_t data, std::uint64_t now, Out& out) {
+    const int index = accept_control(data);
+    Counter& c = counters_[index];
+    c.mode = (data >> 1) & 7;  // M2 M1 M0
+    c.counting = false;
+    c.msb_next = false;
+    c.reload = 0;
+    c.next_edge = NEVER;
+    set_out(index, now, c.mode == 3, out);
+  }
+
+  template <class Out>
+  void write_count(int index, std::uint8_t data, std::uint64_t now, Out& out) {
+    Counter& c = counters_[index];
+    if (!c.msb_next) {
+      c.lsb = data;
+      c.msb_next = true;
+      if (c.mode == 0) {
+        // The first byte of a new count stops mode 0 and drives OUT low.
+        c.counting = false;
+        c.next_edge = NEVER;
+        set_out(index, now, false, out);
+      }
+      return;
+    }
+    c.msb_next = false;
+    c.cr = static_cast<std::uint16_t>(c.lsb | (data << 8));
+    const std::uint32_t n = full_count(c.cr);
+    if (c.mode == 0) {
+      c.count = n;
+      c.counting = true;
+      c.next_edge = now + n;
+    } else {
+      // A count of 1 in mode 3 would give a low half of no clocks at all;
+      // the data sheets of the later 8254 call it illegal.
+      if (n == 1) refuse_mode3_count_of_one(index);
+      if (c.counting) {
+        c.reload = n;
+      } else {
+        c.count = n;
+        c.counting = true;
+        c.next_edge = now + high_half(n);  // OUT is high since the control word
+      }
+    }
   }
 
   Counter counters_[COUNTERS];
-  std::uint64_t next_edge_ = NEVER;  // earliest next_edge of the counters
 };

@@ -17,9 +17,11 @@ struct Edge {
 
 void PrintTo(const Edge& e, std::ostream* os) { *os << e.clock << (e.level ? " high" : " low"); }
 
-void record(void* log, std::uint64_t clock, bool level) {
-  static_cast<std::vector<Edge>*>(log)->push_back({clock, level});
-}
+// The OUT listener of the tests: each counter's edges in their own log.
+struct Recorder {
+  std::vector<Edge> edges[Pit8253::COUNTERS];
+  void operator()(int counter, std::uint64_t clock, bool level) { edges[counter].push_back({clock, level}); }
+};
 
 constexpr int CONTROL = 3;
 constexpr int COUNT = -1;  // offset placeholder: the counter under test
@@ -85,18 +87,20 @@ class PitOut : public testing::TestWithParam<std::tuple<OutCase, int>> {};
 TEST_P(PitOut, EdgesAtTheirClocks) {
   const auto& [c, counter] = GetParam();
   Pit8253 pit;
-  std::vector<Edge> edges;
-  pit.set_out_callback(counter, record, &edges);
+  Recorder out;
   for (const Write& w : c.writes) {
-    pit.run_until(w.clock);
+    pit.run_until(w.clock, out);
     if (w.offset == CONTROL) {
-      pit.write(CONTROL, static_cast<std::uint8_t>(w.data | counter << 6), w.clock);
+      pit.write(CONTROL, static_cast<std::uint8_t>(w.data | counter << 6), w.clock, out);
     } else {
-      pit.write(counter, w.data, w.clock);
+      pit.write(counter, w.data, w.clock, out);
     }
+    // The machine relies on this: its devices stay caught up between halts.
+    EXPECT_FALSE(pit.due(w.clock)) << "a write scheduled an edge at its own clock " << w.clock;
   }
-  pit.run_until(c.until);
-  EXPECT_EQ(edges, c.edges);
+  pit.run_until(c.until, out);
+  EXPECT_EQ(out.edges[counter], c.edges);
+  EXPECT_TRUE(out.edges[1 - counter].empty()) << "the other counter was never programmed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PitOut, testing::Combine(testing::ValuesIn(out_cases), testing::Values(0, 1)),
@@ -107,16 +111,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, PitOut, testing::Combine(testing::ValuesIn(out_c
 
 TEST(Pit, NextRiseSeesAPendingReload) {
   Pit8253 pit;
-  pit.write(CONTROL, 0x36, 0);
+  Recorder out;
+  pit.write(CONTROL, 0x36, 0, out);
   EXPECT_EQ(pit.next_rise(0), Pit8253::NEVER) << "stopped until a count is written";
-  pit.write(0, 10, 0);
+  pit.write(0, 10, 0, out);
   EXPECT_EQ(pit.next_rise(0), Pit8253::NEVER) << "the low byte alone loads nothing";
-  pit.write(0, 0, 0);
+  pit.write(0, 0, 0, out);
   EXPECT_EQ(pit.next_rise(0), 10u);
-  pit.write(0, 4, 3);
-  pit.write(0, 0, 3);
+  pit.write(0, 4, 3, out);
+  pit.write(0, 0, 3, out);
   EXPECT_EQ(pit.next_rise(0), 7u) << "falls at 5 with the new count, low for 2";
-  pit.run_until(7);
+  pit.run_until(7, out);
   EXPECT_EQ(pit.next_rise(0), 11u);
   EXPECT_EQ(pit.count_register(0), 4);
   EXPECT_EQ(pit.mode(0), 3);
@@ -124,31 +129,65 @@ TEST(Pit, NextRiseSeesAPendingReload) {
 
 TEST(Pit, Mode0RisesOnce) {
   Pit8253 pit;
-  pit.write(CONTROL, 0x70, 0);
-  pit.write(1, 3, 0);
-  pit.write(1, 0, 0);
+  Recorder out;
+  pit.write(CONTROL, 0x70, 0, out);
+  pit.write(1, 3, 0, out);
+  pit.write(1, 0, 0, out);
   EXPECT_EQ(pit.next_rise(1), 3u);
-  pit.run_until(3);
+  pit.run_until(3, out);
   EXPECT_TRUE(pit.out(1));
   EXPECT_EQ(pit.next_rise(1), Pit8253::NEVER);
   EXPECT_EQ(pit.next_edge(1), Pit8253::NEVER);
 }
 
 // The counters run independently: counter 1's edges do not disturb counter 0.
-TEST(Pit, CountersInterleaveInClockOrder) {
+TEST(Pit, CountersRunIndependently) {
   Pit8253 pit;
-  std::vector<Edge> e0, e1;
-  pit.set_out_callback(0, record, &e0);
-  pit.set_out_callback(1, record, &e1);
-  pit.write(CONTROL, 0x36, 0);
-  pit.write(0, 6, 0);
-  pit.write(0, 0, 0);
-  pit.write(CONTROL, 0x76, 0);
-  pit.write(1, 4, 0);
-  pit.write(1, 0, 0);
-  pit.run_until(12);
+  Recorder out;
+  std::vector<Edge>& e0 = out.edges[0];
+  std::vector<Edge>& e1 = out.edges[1];
+  pit.write(CONTROL, 0x36, 0, out);
+  pit.write(0, 6, 0, out);
+  pit.write(0, 0, 0, out);
+  pit.write(CONTROL, 0x76, 0, out);
+  pit.write(1, 4, 0, out);
+  pit.write(1, 0, 0, out);
+  pit.run_until(12, out);
   EXPECT_EQ(e0, (std::vector<Edge>{{3, false}, {6, true}, {9, false}, {12, true}}));
   EXPECT_EQ(e1, (std::vector<Edge>{{2, false}, {4, true}, {6, false}, {8, true}, {10, false}, {12, true}}));
+}
+
+// Where run_until stops must not move an edge: a mode 3 cycle is stepped
+// fall and rise together, and a stop between the two, at either of them or
+// many cycles on gives the same edges, also across a reload.
+TEST(Pit, RunsCutAnywhereGiveTheSameEdges) {
+  auto play = [](std::uint64_t chunk) {
+    Pit8253 pit;
+    Recorder out;
+    pit.write(CONTROL, 0x36, 0, out);
+    pit.write(0, 7, 0, out);
+    pit.write(0, 0, 0, out);
+    pit.write(CONTROL, 0x76, 0, out);
+    pit.write(1, 4, 0, out);
+    pit.write(1, 0, 0, out);
+    std::uint64_t t = 0;
+    for (; t + chunk <= 40; t += chunk) pit.run_until(t + chunk, out);
+    pit.run_until(40, out);
+    pit.write(0, 10, 40, out);  // waits for the end of counter 0's half cycle
+    pit.write(0, 0, 40, out);
+    for (t = 40; t + chunk <= 100; t += chunk) pit.run_until(t + chunk, out);
+    pit.run_until(100, out);
+    return out;
+  };
+  const Recorder whole = play(100);
+  EXPECT_EQ(whole.edges[0].size(), 23u);
+  EXPECT_EQ(whole.edges[0][11], (Edge{42, true})) << "the reload is taken at the edge after the write";
+  EXPECT_EQ(whole.edges[0][12], (Edge{47, false}));
+  for (std::uint64_t chunk = 1; chunk <= 17; ++chunk) {
+    const Recorder cut = play(chunk);
+    EXPECT_EQ(cut.edges[0], whole.edges[0]) << "chunk " << chunk;
+    EXPECT_EQ(cut.edges[1], whole.edges[1]) << "chunk " << chunk;
+  }
 }
 
 struct Refused {
@@ -177,7 +216,8 @@ class PitRefuses : public testing::TestWithParam<Refused> {};
 TEST_P(PitRefuses, AnAccessThePlayerNeverMakes) {
   const Refused& r = GetParam();
   Pit8253 pit;
-  EXPECT_EXIT(pit.write(r.offset, r.control, 0), testing::ExitedWithCode(1),
+  Recorder out;
+  EXPECT_EXIT(pit.write(r.offset, r.control, 0, out), testing::ExitedWithCode(1),
               std::string("^error: internal error: 8253 .*") + r.message);
 }
 
@@ -186,9 +226,10 @@ INSTANTIATE_TEST_SUITE_P(Internal, PitRefuses, testing::ValuesIn(refused),
 
 TEST(PitRefuses, CountOfOneInMode3) {
   Pit8253 pit;
-  pit.write(CONTROL, 0x36, 0);
-  pit.write(0, 1, 0);
-  EXPECT_EXIT(pit.write(0, 0, 0), testing::ExitedWithCode(1), "^error: internal error: .*count of 1 in mode 3");
+  Recorder out;
+  pit.write(CONTROL, 0x36, 0, out);
+  pit.write(0, 1, 0, out);
+  EXPECT_EXIT(pit.write(0, 0, 0, out), testing::ExitedWithCode(1), "^error: internal error: .*count of 1 in mode 3");
 }
 
 }  // namespace
