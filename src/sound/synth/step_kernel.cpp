@@ -76,14 +76,14 @@ std::shared_ptr<const StepTable> build(int phases) {
   auto table = std::make_shared<StepTable>();
   table->phases = phases;
   table->steps.resize(static_cast<std::size_t>(phases + 1) * STEP_TAPS);
-  table->deltas.resize(static_cast<std::size_t>(phases) * STEP_TAPS);
+  table->deltas.assign(padded_row(phases), 0);
   // Tap j of phase p is sample n - STEP_LEAD + j for a step at n + p / phases,
   // at u = j - STEP_LEAD - p / phases from the step.
   for (int p = 0; p <= phases; ++p) {
     for (int j = 0; j < STEP_TAPS; ++j) {
       int i = origin + (j - STEP_LEAD) * phases - p;
       table->steps[p * STEP_TAPS + j] = at(i);
-      if (p < phases) table->deltas[p * STEP_TAPS + j] = at(i) - at(i - phases);
+      if (p < phases) table->deltas[padded_row(p) + j] = at(i) - at(i - phases);
     }
   }
   table->swings.resize(table->deltas.size());

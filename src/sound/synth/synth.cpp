@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <numeric>
 #include <stdexcept>
@@ -26,23 +28,27 @@ __extension__ typedef unsigned __int128 uint128;
 constexpr double DC_CORNER_HZ = 20.0;
 
 static_assert(SPEAKER_SWING == 1 << 8);
+static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
 
-// The step loops: fixed-length passes over a row, which the compiler turns
-// into a few vector loads, adds and stores. They are inlined into the step
-// paths below, each built for the baseline x86-64 vector unit and for AVX2
-// (twice the lanes).
-[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row) {
-  for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
+// The step loops: fixed-length passes over a padded row into aligned
+// slots, which the compiler turns into a few vector loads, adds and stores.
+// They are inlined into the step paths below, each built for the baseline
+// x86-64 vector unit and for AVX2 (twice the lanes).
+[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict row) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  for (int j = 0; j < STEP_SPAN; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
 }
 
-[[gnu::always_inline]] inline void sub_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row) {
-  for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
+[[gnu::always_inline]] inline void sub_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict row) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  for (int j = 0; j < STEP_SPAN; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
 }
 
-[[gnu::always_inline]] inline void add_scaled_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row,
-                                                  std::int32_t scale) {
+[[gnu::always_inline]] inline void add_scaled_row(std::uint32_t* __restrict slots,
+                                                  const std::int32_t* __restrict row, std::int32_t scale) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
   const std::uint32_t d = static_cast<std::uint32_t>(scale);
-  for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
+  for (int j = 0; j < STEP_SPAN; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
 }
 
 bool has_avx2() {
@@ -88,22 +94,24 @@ std::uint64_t Synth::samples_for(std::uint64_t clock) const {
 
 void Synth::make_room(std::int64_t start) {
   if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
-  resize_buffer(std::max(static_cast<std::size_t>(start) + STEP_TAPS, 2 * buffer_.size()));
+  resize_buffer(std::max(static_cast<std::size_t>(start) + STEP_SPAN, 2 * buffer_.size()));
 }
 
 void Synth::resize_buffer(std::size_t slots) {
   buffer_.resize(slots, 0);
-  step_room_ = slots - STEP_TAPS + 1;
+  step_room_ = slots - STEP_SPAN + 1;
 }
 
-[[gnu::always_inline]] inline bool Synth::step_fits(std::uint64_t sample, std::uint32_t*& slots) {
+[[gnu::always_inline]] inline bool Synth::step_fits(std::uint64_t sample, Slots& slots) {
   std::int64_t start = static_cast<std::int64_t>(sample) - STEP_LEAD - base_;
   // One test for both a change before the rendered time (start < 0, huge
   // as unsigned) and a buffer too short.
   if (static_cast<std::uint64_t>(start) >= step_room_) [[unlikely]]
     return false;
-  used_ = std::max(used_, static_cast<std::size_t>(start) + STEP_TAPS);
-  slots = buffer_.data() + start;
+  const std::size_t first = static_cast<std::size_t>(start);
+  used_ = std::max(used_, first + STEP_TAPS);
+  slots.out = buffer_.data() + (first & ~std::size_t{STEP_ALIGN - 1});
+  slots.shift = first & (STEP_ALIGN - 1);
   return true;
 }
 
@@ -118,27 +126,27 @@ struct Synth::Steps {
   // premultiplied by the swing, so its step is a plain add or subtract.
   [[gnu::always_inline]] static void speaker_exact(Synth& s, std::uint64_t clock, bool high) {
     Position p = s.position(clock);
-    std::uint32_t* out;
-    if (!s.step_fits(p.sample, out)) [[unlikely]] return speaker_after_growing(s, clock, high);
-    const std::int32_t* row = s.swings_ + p.rest * STEP_TAPS;
-    high ? sub_row(out, row) : add_row(out, row);
+    Slots at;
+    if (!s.step_fits(p.sample, at)) [[unlikely]] return speaker_after_growing(s, clock, high);
+    const std::int32_t* row = s.swings_ + padded_row(p.rest) - at.shift;
+    high ? sub_row(at.out, row) : add_row(at.out, row);
   }
   [[gnu::always_inline]] static void dac_exact(Synth& s, std::uint64_t clock, std::int32_t delta) {
     Position p = s.position(clock);
-    std::uint32_t* out;
-    if (!s.step_fits(p.sample, out)) [[unlikely]] return dac_after_growing(s, clock, delta);
-    add_scaled_row(out, s.deltas_ + p.rest * STEP_TAPS, delta);
+    Slots at;
+    if (!s.step_fits(p.sample, at)) [[unlikely]] return dac_after_growing(s, clock, delta);
+    add_scaled_row(at.out, s.deltas_ + padded_row(p.rest) - at.shift, delta);
   }
   // Interpolated phases: a row blended between the two nearest of the grid.
   [[gnu::always_inline]] static bool blended(Synth& s, std::uint64_t clock, std::int32_t scale) {
     Position p = s.position(clock);
-    std::uint32_t* out;
-    if (!s.step_fits(p.sample, out)) [[unlikely]] return false;
-    std::uint64_t at = (p.rest * s.interp_scale_) >> 32;  // phase in 1/65536 of a grid step
-    const std::int32_t* a = s.steps_ + (at >> 16) * STEP_TAPS;
-    std::int32_t row[STEP_TAPS];
-    blend_row(row, a, a + STEP_TAPS, static_cast<std::int32_t>(at & 0xFFFF));
-    add_scaled_row(out, row, scale);
+    Slots at;
+    if (!s.step_fits(p.sample, at)) [[unlikely]] return false;
+    std::uint64_t phase = (p.rest * s.interp_scale_) >> 32;  // in 1/65536 of a grid step
+    const std::int32_t* a = s.steps_ + (phase >> 16) * STEP_TAPS;
+    std::int32_t row[STEP_ALIGN + STEP_ROW] = {};  // a padded row
+    blend_row(row + STEP_ALIGN, a, a + STEP_TAPS, static_cast<std::int32_t>(phase & 0xFFFF));
+    add_scaled_row(at.out, row + STEP_ALIGN - at.shift, scale);
     return true;
   }
   [[gnu::always_inline]] static void speaker_blended(Synth& s, std::uint64_t clock, bool high) {

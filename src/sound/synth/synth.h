@@ -21,8 +21,10 @@
 // bits (with the machine's clocks and 192 kHz, more than a year of time).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 struct StepTable;
@@ -93,10 +95,16 @@ class Synth {
   struct Steps;
   using SpeakerStep = void (*)(Synth&, std::uint64_t clock, bool high);
   using DacStep = void (*)(Synth&, std::uint64_t clock, std::int32_t delta);
-  // Sets slots to the first buffer slot of a step at output sample
-  // `sample` (its row starts STEP_LEAD samples earlier); false when the row
-  // does not fit the buffer or lies before the rendered time.
-  bool step_fits(std::uint64_t sample, std::uint32_t*& slots);
+  // Where a step's padded row goes: STEP_SPAN slots from out, aligned, its
+  // first tap shift slots in.
+  struct Slots {
+    std::uint32_t* out;
+    std::size_t shift;
+  };
+  // Finds the slots of a step at output sample `sample` (its row starts
+  // STEP_LEAD samples earlier); false when they do not fit the buffer or lie
+  // before the rendered time.
+  bool step_fits(std::uint64_t sample, Slots& slots);
   // Grows the buffer for a step at clock; std::logic_error for one before
   // the rendered time.
   void make_room_for(std::uint64_t clock);
@@ -127,7 +135,21 @@ class Synth {
 
   // buffer_[i] collects the increments of output sample base_ + i; used_ is
   // one past the last slot any step has touched.
-  std::vector<std::uint32_t> buffer_;
+  // Slot 0 is aligned to STEP_ALIGN slots (32 bytes), which the step rows
+  // rely on.
+  static constexpr std::size_t BUFFER_ALIGN_BYTES = 32;
+  template <class T>
+  struct AlignedAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t ALIGN{BUFFER_ALIGN_BYTES};
+    AlignedAllocator() = default;
+    template <class U>
+    AlignedAllocator(const AlignedAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGN)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, ALIGN); }
+    bool operator==(const AlignedAllocator&) const { return true; }
+  };
+  std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> buffer_;
   std::int64_t base_ = 0;      // may start below 0: see the constructor
   std::size_t used_ = 0;
   std::size_t step_room_ = 0;  // buffer_.size() - STEP_TAPS + 1: a row starting below fits
