@@ -45,6 +45,12 @@ inline constexpr int STEP_SPAN = STEP_TAPS + STEP_ALIGN;
 // STEP_ALIGN) gives the row moved shift slots to the right.
 inline constexpr int STEP_ROW = STEP_TAPS + STEP_ALIGN;
 inline constexpr std::size_t padded_row(std::size_t phase) { return STEP_ALIGN + phase * STEP_ROW; }
+// Padded steps: step p's STEP_TAPS values start at STEP_ALIGN +
+// p * STEP_STEP_ROW, with STEP_ALIGN zeros before (the step not yet begun)
+// and STEP_ALIGN copies of STEP_UNIT after (the step done), so that the
+// same shifted reads work on them.
+inline constexpr int STEP_STEP_ROW = STEP_TAPS + 2 * STEP_ALIGN;
+inline constexpr std::size_t padded_step(std::size_t phase) { return STEP_ALIGN + phase * STEP_STEP_ROW; }
 
 struct StepTable {
   int phases = 0;
@@ -54,9 +60,10 @@ struct StepTable {
   std::vector<std::int32_t> deltas;
   // The same rows times SPEAKER_SWING, so that a speaker step is a plain add.
   std::vector<std::int32_t> swings;
-  // (phases + 1) x STEP_TAPS: the step itself (running sums of a delta row),
-  // row phases being the step one whole sample later. Interpolating two
-  // adjacent rows and differencing keeps the exact sum of STEP_UNIT.
+  // phases + 1 padded steps (padded_step): the step itself (running sums of
+  // a delta row), row phases being the step one whole sample later.
+  // Interpolating two adjacent rows and differencing keeps the exact sum of
+  // STEP_UNIT.
   std::vector<std::int32_t> steps;
 };
 

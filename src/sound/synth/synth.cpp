@@ -59,17 +59,25 @@ bool has_avx2() {
 #endif
 }
 
-// One row between two adjacent rows of the step, fraction / 65536 of the way.
-// Blending the steps (not their increments) and then differencing keeps the
-// row's sum at exactly STEP_UNIT, as both ends of each step are fixed. The
-// rows are 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under
-// 2^12 and (b - a) * fraction fits 32 bits: plain int lanes.
-[[gnu::always_inline]] inline void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
-                                             const std::int32_t* __restrict b, std::int32_t fraction) {
-  std::int32_t mixed[STEP_TAPS + 1];
-  mixed[0] = 0;
-  for (int j = 0; j < STEP_TAPS; ++j) mixed[j + 1] = a[j] + (((b[j] - a[j]) * fraction) >> 16);
-  for (int j = 0; j < STEP_TAPS; ++j) row[j] = mixed[j + 1] - mixed[j];
+// The row of a step between two adjacent steps of the table, fraction /
+// 65536 of the way, added times scale into aligned slots. Blending the steps
+// (not their increments) and then differencing keeps the row's sum at
+// exactly STEP_UNIT, as both ends of each step are fixed. a and b are
+// padded steps read from shift slots before their first value, so lane k
+// differences the blend at k and at k - 1, both read from the table: no
+// blended value is stored and read back at another offset. The rows are
+// 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under 2^12 and
+// (b - a) * fraction fits 32 bits: plain int lanes.
+[[gnu::always_inline]] inline void add_blended_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict a,
+                                                   const std::int32_t* __restrict b, std::int32_t fraction,
+                                                   std::int32_t scale) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  const std::uint32_t d = static_cast<std::uint32_t>(scale);
+  for (int k = 0; k < STEP_SPAN; ++k) {
+    std::int32_t here = a[k] + (((b[k] - a[k]) * fraction) >> 16);
+    std::int32_t before = a[k - 1] + (((b[k - 1] - a[k - 1]) * fraction) >> 16);
+    out[k] += static_cast<std::uint32_t>(here - before) * d;
+  }
 }
 
 }  // namespace
@@ -143,14 +151,14 @@ struct Synth::Steps {
     Slots at;
     if (!s.step_fits(p.sample, at)) [[unlikely]] return false;
     std::uint64_t phase = (p.rest * s.interp_scale_) >> 32;  // in 1/65536 of a grid step
-    const std::int32_t* a = s.steps_ + (phase >> 16) * STEP_TAPS;
-    std::int32_t row[STEP_ALIGN + STEP_ROW] = {};  // a padded row
-    blend_row(row + STEP_ALIGN, a, a + STEP_TAPS, static_cast<std::int32_t>(phase & 0xFFFF));
-    add_scaled_row(at.out, row + STEP_ALIGN - at.shift, scale);
+    const std::int32_t* a = s.steps_ + padded_step(phase >> 16) - at.shift;
+    add_blended_row(at.out, a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), scale);
     return true;
   }
   [[gnu::always_inline]] static void speaker_blended(Synth& s, std::uint64_t clock, bool high) {
-    if (!blended(s, clock, high ? -SPEAKER_SWING : SPEAKER_SWING)) speaker_after_growing(s, clock, high);
+    // Two calls with constant scales, so that each swing is a shift.
+    if (!(high ? blended(s, clock, -SPEAKER_SWING) : blended(s, clock, SPEAKER_SWING)))
+      speaker_after_growing(s, clock, high);
   }
   [[gnu::always_inline]] static void dac_blended(Synth& s, std::uint64_t clock, std::int32_t delta) {
     if (!blended(s, clock, delta)) dac_after_growing(s, clock, delta);
