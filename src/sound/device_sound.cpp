@@ -1,6 +1,5 @@
 #include "sound/device_sound.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "sound/render_chunk.h"
+#include "sound/sdl_audio.h"
 #include "sound/synth/synth.h"
 
 namespace {
@@ -22,8 +22,8 @@ constexpr auto STALL_LIMIT = std::chrono::seconds(2);  // a queue that takes not
 constexpr auto LONGEST_NAP = std::chrono::milliseconds(100);
 
 // SDL's messages are single lines in practice; make sure of it.
-std::string sdl_reason() {
-  std::string reason = SDL_GetError();
+std::string sdl_reason(const SdlAudio& sdl) {
+  std::string reason = sdl.GetError();
   for (char& c : reason) {
     if (c == '\n' || c == '\r') c = ' ';
   }
@@ -78,11 +78,12 @@ class DeviceSound final : public Sound {
   // Sleeps until at most frames remain queued. Fails when the device stops
   // or takes nothing for STALL_LIMIT.
   bool wait_until_queued(std::uint32_t frames, std::string& error);
-  std::uint32_t queued_frames() const { return SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t); }
+  std::uint32_t queued_frames() const { return sdl_->GetQueuedAudioSize(device_) / sizeof(std::int16_t); }
   microseconds duration_of(std::uint64_t frames) const {
     return microseconds(frames * 1000000 / static_cast<std::uint64_t>(rate_));
   }
 
+  const SdlAudio* sdl_ = nullptr;
   std::optional<Synth> synth_;
   std::optional<RenderChunk> chunk_;
   std::vector<std::int16_t> samples_;
@@ -95,12 +96,18 @@ class DeviceSound final : public Sound {
 
 bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   const std::string advice = "; SNRL_AUDIO=FILE.wav writes a file instead.\n";
+  std::string missing;
+  sdl_ = sdl_audio(missing);
+  if (!sdl_) {
+    error = "error: no audio device could be opened (" + missing + ")" + advice;
+    return false;
+  }
   // SDL would otherwise turn SIGINT and SIGTERM into quit events that
   // nobody reads; the program is to end by them as usual.
-  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  sdl_->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   quieten_alsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = "error: no audio device could be opened (" + sdl_reason() + ")" + advice;
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = "error: no audio device could be opened (" + sdl_reason(*sdl_) + ")" + advice;
     return false;
   }
   subsystem_ = true;
@@ -112,11 +119,11 @@ bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   want.samples = buffer_frames(settings.rate);
   SDL_AudioSpec have{};
   const char* name = settings.device_name.empty() ? nullptr : settings.device_name.c_str();
-  device_ = SDL_OpenAudioDevice(name, 0, &want, &have,
+  device_ = sdl_->OpenAudioDevice(name, 0, &want, &have,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0 || have.freq <= 0) {
     std::string which = name ? " '" + settings.device_name + "'" : "";
-    error = "error: no audio device" + which + " could be opened (" + sdl_reason() + ")" + advice;
+    error = "error: no audio device" + which + " could be opened (" + sdl_reason(*sdl_) + ")" + advice;
     abandon();
     return false;
   }
@@ -130,16 +137,16 @@ bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   synth_.emplace(settings.clock_hz, static_cast<std::uint32_t>(rate_));
   chunk_.emplace(settings.clock_hz);
   samples_.reserve(static_cast<std::size_t>(rate_) / 50 + 16);
-  SDL_PauseAudioDevice(device_, 0);
+  sdl_->PauseAudioDevice(device_, 0);
   return true;
 }
 
 bool DeviceSound::queue(std::string& error) {
   if (samples_.empty()) return true;
-  int rc = SDL_QueueAudio(device_, samples_.data(), static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
+  int rc = sdl_->QueueAudio(device_, samples_.data(), static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
   samples_.clear();
   if (rc != 0) {
-    error = "error: the audio device failed (" + sdl_reason() + ").\n";
+    error = "error: the audio device failed (" + sdl_reason(*sdl_) + ").\n";
     return false;
   }
   return true;
@@ -150,7 +157,7 @@ bool DeviceSound::wait_until_queued(std::uint32_t frames, std::string& error) {
   std::uint32_t least = queued;
   auto progress = steady_clock::now();
   while (queued > frames) {
-    if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING) {
+    if (sdl_->GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING) {
       error = "error: the audio device stopped playing.\n";
       return false;
     }
@@ -185,12 +192,12 @@ bool DeviceSound::finish(std::uint64_t clock, std::string& error) {
 
 void DeviceSound::abandon() {
   if (device_ != 0) {
-    SDL_ClearQueuedAudio(device_);
-    SDL_CloseAudioDevice(device_);
+    sdl_->ClearQueuedAudio(device_);
+    sdl_->CloseAudioDevice(device_);
     device_ = 0;
   }
   if (subsystem_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
   }
 }

@@ -13,6 +13,7 @@
 #include "sound/render_chunk.h"
 #include "sound/synth/synth.h"
 #include "sound/temp_file.h"
+#include "sound/writeback.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ class FileSound final : public Sound {
   TempFile temp_;
   FileIo io_;
   SNDFILE* file_ = nullptr;
+  std::unique_ptr<Writeback> writeback_;  // while file_ is open
   std::vector<std::int16_t> samples_;
   std::string failed_;  // the error once the output has failed
 };
@@ -150,6 +152,7 @@ bool FileSound::start(const SoundSettings& settings, std::string& error) {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  writeback_ = std::make_unique<Writeback>(io_.fd);
   samples_.reserve(WRITE_BATCH + settings.rate / 50 + 16);
   return true;
 }
@@ -164,6 +167,7 @@ bool FileSound::write_out(std::string& error) {
     abandon();
     return fail(error);
   }
+  writeback_->written();
   return true;
 }
 
@@ -175,6 +179,7 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
   }
   synth_.finish(clock, samples_);
   if (!write_out(error)) return false;
+  writeback_->stop();
   // Closing writes FLAC's last frame and the WAV header's final lengths.
   int closed = sf_close(file_);
   file_ = nullptr;
@@ -188,6 +193,7 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
 }
 
 void FileSound::abandon() {
+  if (writeback_) writeback_->stop();
   if (file_) sf_close(file_);
   file_ = nullptr;
   temp_.discard();

@@ -24,8 +24,8 @@ inline void apply(Synth& synth, const LineChange& c) {
 // Renders all changes with one finish() at end.
 inline std::vector<std::int16_t> render_all(std::uint32_t clock_hz, std::uint32_t rate,
                                             const std::vector<LineChange>& changes, std::uint64_t end,
-                                            double gain = 1.0) {
-  Synth synth(clock_hz, rate, gain);
+                                            double gain = 1.0, Synth::VectorUnit unit = Synth::VectorUnit::best) {
+  Synth synth(clock_hz, rate, gain, unit);
   for (const auto& c : changes) apply(synth, c);
   std::vector<std::int16_t> out;
   synth.finish(end, out);

@@ -155,7 +155,8 @@ TEST(Synth, PhasesRepeatExactly) {
 
 // A short render fixed bit for bit: any change of the kernel, the phase
 // mapping, the blocker or the rounding shows here. Update the figures only
-// for an intended change of the sound.
+// for an intended change of the sound. The step path is built for two vector
+// units; both must give these figures, whichever this processor runs.
 TEST(Synth, GoldenChecksum) {
   struct Case {
     std::uint32_t clock_hz, rate;
@@ -164,11 +165,15 @@ TEST(Synth, GoldenChecksum) {
   const Case cases[] = {{2457600, 48000, 11047058338389272458ull},
                       {1996800, 48000, 621250107750119571ull},
                       {2457600, 44100, 17965663908871764627ull}};
-  for (const Case& c : cases) {
-    auto out = render_all(c.clock_hz, c.rate, busy_changes(40000), 41000);
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::int16_t s : out) h = (h ^ static_cast<std::uint16_t>(s)) * 1099511628211ull;
-    EXPECT_EQ(h, c.hash) << c.clock_hz << " / " << c.rate << " (" << out.size() << " samples)";
+  const auto changes = busy_changes(40000);
+  for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
+    for (const Case& c : cases) {
+      auto out = render_all(c.clock_hz, c.rate, changes, 41000, 1.0, unit);
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::int16_t s : out) h = (h ^ static_cast<std::uint16_t>(s)) * 1099511628211ull;
+      EXPECT_EQ(h, c.hash) << c.clock_hz << " / " << c.rate << " (" << out.size() << " samples), "
+                           << (unit == Synth::VectorUnit::best ? "best" : "baseline") << " vector unit";
+    }
   }
 }
 

@@ -75,16 +75,17 @@ std::shared_ptr<const StepTable> build(int phases) {
 
   auto table = std::make_shared<StepTable>();
   table->phases = phases;
-  table->steps.resize(static_cast<std::size_t>(phases + 1) * STEP_TAPS);
-  table->deltas.resize(static_cast<std::size_t>(phases) * STEP_TAPS);
+  table->steps.assign(padded_step(phases + 1) - STEP_ALIGN, 0);
+  table->deltas.assign(padded_row(phases), 0);
   // Tap j of phase p is sample n - STEP_LEAD + j for a step at n + p / phases,
   // at u = j - STEP_LEAD - p / phases from the step.
   for (int p = 0; p <= phases; ++p) {
     for (int j = 0; j < STEP_TAPS; ++j) {
       int i = origin + (j - STEP_LEAD) * phases - p;
-      table->steps[p * STEP_TAPS + j] = at(i);
-      if (p < phases) table->deltas[p * STEP_TAPS + j] = at(i) - at(i - phases);
+      table->steps[padded_step(p) + j] = at(i);
+      if (p < phases) table->deltas[padded_row(p) + j] = at(i) - at(i - phases);
     }
+    for (int j = STEP_TAPS; j < STEP_TAPS + STEP_ALIGN; ++j) table->steps[padded_step(p) + j] = STEP_UNIT;
   }
   table->swings.resize(table->deltas.size());
   for (std::size_t i = 0; i < table->deltas.size(); ++i) table->swings[i] = table->deltas[i] * SPEAKER_SWING;
@@ -117,7 +118,7 @@ double step_worst_peak(const StepTable& table, double pole) {
     if (i >= STEP_HALF * q) return STEP_UNIT;
     int p = ((-i) % q + q) % q;          // phase with u = j - STEP_LEAD - p / q
     int j = (i + p) / q + STEP_LEAD;
-    return table.steps[p * STEP_TAPS + j];
+    return table.steps[padded_step(p) + j];
   };
   for (int i = -STEP_HALF * q + 1; i <= STEP_HALF * q; ++i)
     d[i + STEP_HALF * q] = grid(i) - grid(i - 1);

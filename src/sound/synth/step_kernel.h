@@ -10,6 +10,7 @@
 // whole sample in the interpolated table).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,16 +31,39 @@ inline constexpr std::uint32_t STEP_MAX_EXACT_PHASES = 2048;
 // Speaker steps are always a whole swing of 256 level units (+0.5 to -0.5).
 inline constexpr std::int32_t SPEAKER_SWING = 256;
 
+// A step is added to the output buffer as STEP_SPAN slots starting at a
+// multiple of STEP_ALIGN, its row shifted into place by up to STEP_ALIGN - 1
+// slots with zeros around it. Steps a sample apart then read and write the
+// very same 32-byte blocks, which the processor forwards from one step's
+// store to the next one's load; a row at any other offset would overlap
+// the last one's stores only in part and wait for them to reach the cache.
+inline constexpr int STEP_ALIGN = 8;
+inline constexpr int STEP_SPAN = STEP_TAPS + STEP_ALIGN;
+// Padded rows: row p's STEP_TAPS taps start at STEP_ALIGN + p * STEP_ROW,
+// with STEP_ALIGN zeros before and after, shared with the neighbours. Reading
+// STEP_SPAN entries from shift slots before its first tap (0 <= shift <
+// STEP_ALIGN) gives the row moved shift slots to the right.
+inline constexpr int STEP_ROW = STEP_TAPS + STEP_ALIGN;
+inline constexpr std::size_t padded_row(std::size_t phase) { return STEP_ALIGN + phase * STEP_ROW; }
+// Padded steps: step p's STEP_TAPS values start at STEP_ALIGN +
+// p * STEP_STEP_ROW, with STEP_ALIGN zeros before (the step not yet begun)
+// and STEP_ALIGN copies of STEP_UNIT after (the step done), so that the
+// same shifted reads work on them.
+inline constexpr int STEP_STEP_ROW = STEP_TAPS + 2 * STEP_ALIGN;
+inline constexpr std::size_t padded_step(std::size_t phase) { return STEP_ALIGN + phase * STEP_STEP_ROW; }
+
 struct StepTable {
   int phases = 0;
-  // phases x STEP_TAPS: the per-sample increments of the step at each phase.
-  // Every row sums to exactly STEP_UNIT, so a step leaves no residue.
+  // Padded rows (padded_row) of the per-sample increments of the step at
+  // each phase. Every row sums to exactly STEP_UNIT, so a step leaves no
+  // residue.
   std::vector<std::int32_t> deltas;
   // The same rows times SPEAKER_SWING, so that a speaker step is a plain add.
   std::vector<std::int32_t> swings;
-  // (phases + 1) x STEP_TAPS: the step itself (running sums of a delta row),
-  // row phases being the step one whole sample later. Interpolating two
-  // adjacent rows and differencing keeps the exact sum of STEP_UNIT.
+  // phases + 1 padded steps (padded_step): the step itself (running sums of
+  // a delta row), row phases being the step one whole sample later.
+  // Interpolating two adjacent rows and differencing keeps the exact sum of
+  // STEP_UNIT.
   std::vector<std::int32_t> steps;
 };
 

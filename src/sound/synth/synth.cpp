@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <numeric>
 #include <stdexcept>
@@ -26,25 +28,27 @@ __extension__ typedef unsigned __int128 uint128;
 constexpr double DC_CORNER_HZ = 20.0;
 
 static_assert(SPEAKER_SWING == 1 << 8);
+static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
 
-// The step loop: one fixed-length pass over a row, which the compiler turns
-// into a few vector adds. The whole step path is built twice, for the
-// baseline x86-64 vector unit and for AVX2 (twice the lanes), and the
-// machine's best is chosen once at start.
-[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict out, const std::int32_t* __restrict row,
-                                           std::int32_t scale) {
-  if (scale == 1) {
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
-  } else if (scale == -1) {
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
-  } else if (scale == SPEAKER_SWING) {
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) << 8;
-  } else if (scale == -SPEAKER_SWING) {
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] -= static_cast<std::uint32_t>(row[j]) << 8;
-  } else {
-    const std::uint32_t d = static_cast<std::uint32_t>(scale);
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
-  }
+// The step loops: fixed-length passes over a padded row into aligned
+// slots, which the compiler turns into a few vector loads, adds and stores.
+// They are inlined into the step paths below, each built for the baseline
+// x86-64 vector unit and for AVX2 (twice the lanes).
+[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict row) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  for (int j = 0; j < STEP_SPAN; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
+}
+
+[[gnu::always_inline]] inline void sub_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict row) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  for (int j = 0; j < STEP_SPAN; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
+}
+
+[[gnu::always_inline]] inline void add_scaled_row(std::uint32_t* __restrict slots,
+                                                  const std::int32_t* __restrict row, std::int32_t scale) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  const std::uint32_t d = static_cast<std::uint32_t>(scale);
+  for (int j = 0; j < STEP_SPAN; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
 }
 
 bool has_avx2() {
@@ -55,45 +59,158 @@ bool has_avx2() {
 #endif
 }
 
-// One row between two adjacent rows of the step, fraction / 65536 of the way.
-// Blending the steps (not their increments) and then differencing keeps the
-// row's sum at exactly STEP_UNIT, as both ends of each step are fixed. The
-// rows are 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under
-// 2^12 and (b - a) * fraction fits 32 bits: plain int lanes.
-[[gnu::always_inline]] inline void blend_row(std::int32_t* __restrict row, const std::int32_t* __restrict a,
-                                             const std::int32_t* __restrict b, std::int32_t fraction) {
-  std::int32_t mixed[STEP_TAPS + 1];
-  mixed[0] = 0;
-  for (int j = 0; j < STEP_TAPS; ++j) mixed[j + 1] = a[j] + (((b[j] - a[j]) * fraction) >> 16);
-  for (int j = 0; j < STEP_TAPS; ++j) row[j] = mixed[j + 1] - mixed[j];
+// The row of a step between two adjacent steps of the table, fraction /
+// 65536 of the way, added times scale into aligned slots. Blending the steps
+// (not their increments) and then differencing keeps the row's sum at
+// exactly STEP_UNIT, as both ends of each step are fixed. a and b are
+// padded steps read from shift slots before their first value, so lane k
+// differences the blend at k and at k - 1, both read from the table: no
+// blended value is stored and read back at another offset. The rows are
+// 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under 2^12 and
+// (b - a) * fraction fits 32 bits: plain int lanes.
+[[gnu::always_inline]] inline void add_blended_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict a,
+                                                   const std::int32_t* __restrict b, std::int32_t fraction,
+                                                   std::int32_t scale) {
+  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
+  const std::uint32_t d = static_cast<std::uint32_t>(scale);
+  for (int k = 0; k < STEP_SPAN; ++k) {
+    std::int32_t here = a[k] + (((b[k] - a[k]) * fraction) >> 16);
+    std::int32_t before = a[k - 1] + (((b[k - 1] - a[k - 1]) * fraction) >> 16);
+    out[k] += static_cast<std::uint32_t>(here - before) * d;
+  }
 }
-
-[[gnu::always_inline]] inline void add_blended(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction,
-                                               std::int32_t delta) {
-  std::int32_t row[STEP_TAPS];
-  blend_row(row, a, a + STEP_TAPS, fraction);
-  add_row(out, row, delta);
-}
-
-[[gnu::noinline]] void add_blended_base(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction,
-                                        std::int32_t delta) {
-  add_blended(out, a, fraction, delta);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::noinline, gnu::target("avx2")]] void add_blended_wide(std::uint32_t* out, const std::int32_t* a,
-                                                             std::int32_t fraction, std::int32_t delta) {
-  add_blended(out, a, fraction, delta);
-}
-#else
-void add_blended_wide(std::uint32_t* out, const std::int32_t* a, std::int32_t fraction, std::int32_t delta) {
-  add_blended(out, a, fraction, delta);
-}
-#endif
 
 }  // namespace
 
-Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
+[[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
+  // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
+  // estimate is at most one short, and the remainder says when.
+  std::uint64_t num = clock * rate_step_;
+  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal_) >> 64);
+  std::uint64_t r = num - q * phase_den_;
+  if (r >= phase_den_) {
+    ++q;
+    r -= phase_den_;
+  }
+  return {q, r};
+}
+
+std::uint64_t Synth::samples_for(std::uint64_t clock) const {
+  Position p = position(clock);
+  return p.sample + (p.rest != 0);
+}
+
+void Synth::make_room(std::int64_t start) {
+  if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
+  resize_buffer(std::max(static_cast<std::size_t>(start) + STEP_SPAN, 2 * buffer_.size()));
+}
+
+void Synth::resize_buffer(std::size_t slots) {
+  buffer_.resize(slots, 0);
+  step_room_ = slots - STEP_SPAN + 1;
+}
+
+[[gnu::always_inline]] inline bool Synth::step_fits(std::uint64_t sample, Slots& slots) {
+  std::int64_t start = static_cast<std::int64_t>(sample) - STEP_LEAD - base_;
+  // One test for both a change before the rendered time (start < 0, huge
+  // as unsigned) and a buffer too short.
+  if (static_cast<std::uint64_t>(start) >= step_room_) [[unlikely]]
+    return false;
+  const std::size_t first = static_cast<std::size_t>(start);
+  used_ = std::max(used_, first + STEP_TAPS);
+  slots.out = buffer_.data() + (first & ~std::size_t{STEP_ALIGN - 1});
+  slots.shift = first & (STEP_ALIGN - 1);
+  return true;
+}
+
+void Synth::make_room_for(std::uint64_t clock) {
+  make_room(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD - base_);
+}
+
+// The four step paths. Each body is written once, inlined into a function
+// built for the baseline and one built for AVX2.
+struct Synth::Steps {
+  // Exact phases: the remainder picks the row. The speaker's rows are
+  // premultiplied by the swing, so its step is a plain add or subtract.
+  [[gnu::always_inline]] static void speaker_exact(Synth& s, std::uint64_t clock, bool high) {
+    Position p = s.position(clock);
+    Slots at;
+    if (!s.step_fits(p.sample, at)) [[unlikely]] return speaker_after_growing(s, clock, high);
+    const std::int32_t* row = s.swings_ + padded_row(p.rest) - at.shift;
+    high ? sub_row(at.out, row) : add_row(at.out, row);
+  }
+  [[gnu::always_inline]] static void dac_exact(Synth& s, std::uint64_t clock, std::int32_t delta) {
+    Position p = s.position(clock);
+    Slots at;
+    if (!s.step_fits(p.sample, at)) [[unlikely]] return dac_after_growing(s, clock, delta);
+    add_scaled_row(at.out, s.deltas_ + padded_row(p.rest) - at.shift, delta);
+  }
+  // Interpolated phases: a row blended between the two nearest of the grid.
+  [[gnu::always_inline]] static bool blended(Synth& s, std::uint64_t clock, std::int32_t scale) {
+    Position p = s.position(clock);
+    Slots at;
+    if (!s.step_fits(p.sample, at)) [[unlikely]] return false;
+    std::uint64_t phase = (p.rest * s.interp_scale_) >> 32;  // in 1/65536 of a grid step
+    const std::int32_t* a = s.steps_ + padded_step(phase >> 16) - at.shift;
+    add_blended_row(at.out, a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), scale);
+    return true;
+  }
+  [[gnu::always_inline]] static void speaker_blended(Synth& s, std::uint64_t clock, bool high) {
+    // Two calls with constant scales, so that each swing is a shift.
+    if (!(high ? blended(s, clock, -SPEAKER_SWING) : blended(s, clock, SPEAKER_SWING)))
+      speaker_after_growing(s, clock, high);
+  }
+  [[gnu::always_inline]] static void dac_blended(Synth& s, std::uint64_t clock, std::int32_t delta) {
+    if (!blended(s, clock, delta)) dac_after_growing(s, clock, delta);
+  }
+
+  // A step whose row does not fit the buffer (or lies before the rendered
+  // time: make_room throws) grows the buffer and starts again. Apart, and
+  // reached by a tail call, so that the step paths need no stack frame.
+  [[gnu::noinline, gnu::cold]] static void speaker_after_growing(Synth& s, std::uint64_t clock, bool high) {
+    s.make_room_for(clock);
+    s.speaker_step_(s, clock, high);
+  }
+  [[gnu::noinline, gnu::cold]] static void dac_after_growing(Synth& s, std::uint64_t clock, std::int32_t delta) {
+    s.make_room_for(clock);
+    s.dac_step_(s, clock, delta);
+  }
+
+  static void speaker_exact_base(Synth& s, std::uint64_t clock, bool high) { speaker_exact(s, clock, high); }
+  static void dac_exact_base(Synth& s, std::uint64_t clock, std::int32_t delta) { dac_exact(s, clock, delta); }
+  static void speaker_blended_base(Synth& s, std::uint64_t clock, bool high) { speaker_blended(s, clock, high); }
+  static void dac_blended_base(Synth& s, std::uint64_t clock, std::int32_t delta) { dac_blended(s, clock, delta); }
+#if defined(__x86_64__) && defined(__GNUC__)
+  [[gnu::target("avx2")]] static void speaker_exact_wide(Synth& s, std::uint64_t clock, bool high) {
+    speaker_exact(s, clock, high);
+  }
+  [[gnu::target("avx2")]] static void dac_exact_wide(Synth& s, std::uint64_t clock, std::int32_t delta) {
+    dac_exact(s, clock, delta);
+  }
+  [[gnu::target("avx2")]] static void speaker_blended_wide(Synth& s, std::uint64_t clock, bool high) {
+    speaker_blended(s, clock, high);
+  }
+  [[gnu::target("avx2")]] static void dac_blended_wide(Synth& s, std::uint64_t clock, std::int32_t delta) {
+    dac_blended(s, clock, delta);
+  }
+#endif
+
+  static void choose(Synth& s, bool wide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide) {
+      s.speaker_step_ = s.exact_ ? speaker_exact_wide : speaker_blended_wide;
+      s.dac_step_ = s.exact_ ? dac_exact_wide : dac_blended_wide;
+      return;
+    }
+#else
+    (void)wide;
+#endif
+    s.speaker_step_ = s.exact_ ? speaker_exact_base : speaker_blended_base;
+    s.dac_step_ = s.exact_ ? dac_exact_base : dac_blended_base;
+  }
+};
+
+Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit unit) {
   if (rate < 1000 || rate > clock_hz) throw std::invalid_argument("Synth: rate must be between 1000 Hz and the clock rate");
   if (!(gain > 0.0 && gain < 1e6)) throw std::invalid_argument("Synth: gain must be positive and below 10^6");
   std::uint64_t common = std::gcd(clock_hz, rate);
@@ -122,10 +239,11 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
   const std::int64_t half = std::int64_t{1} << 39;
   level_high_ = ((std::int64_t{32768} << 40) - half - 1) / out_mul_;
   level_low_ = -(((std::int64_t{32768} << 40) + half) / out_mul_);
-  buffer_.assign(4096, 0);
-  wide_ = has_avx2();
+  resize_buffer(4096);
   swings_ = table_->swings.data();
   deltas_ = table_->deltas.data();
+  steps_ = table_->steps.data();
+  Steps::choose(*this, unit == VectorUnit::best && has_avx2());
   // The kernel reaches STEP_LEAD samples before a step at clock 0; those
   // samples run through the sum and the blocker but are not output.
   base_ = -STEP_LEAD;
@@ -133,82 +251,10 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain) {
 
 Synth::~Synth() = default;
 
-[[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
-  // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
-  // estimate is at most one short, and the remainder says when.
-  std::uint64_t num = clock * rate_step_;
-  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal_) >> 64);
-  std::uint64_t r = num - q * phase_den_;
-  if (r >= phase_den_) {
-    ++q;
-    r -= phase_den_;
-  }
-  return {q, r};
-}
-
-std::uint64_t Synth::samples_for(std::uint64_t clock) const {
-  Position p = position(clock);
-  return p.sample + (p.rest != 0);
-}
-
-void Synth::speaker(std::uint64_t clock, bool high) {
-  int level = high ? -128 : 128;
-  if (level == speaker_level_) return;
-  speaker_level_ = level;
-  // A speaker step is always a whole swing: the premultiplied rows, added
-  // or taken away.
-  wide_ ? add_step_wide(clock, high ? -1 : 1, true) : add_step_base(clock, high ? -1 : 1, true);
-}
-
-void Synth::dac(std::uint64_t clock, std::uint8_t latch) {
-  int level = static_cast<int>(latch) - 128;
-  if (level == dac_level_) return;
-  int delta = level - dac_level_;
-  dac_level_ = level;
-  wide_ ? add_step_wide(clock, delta, false) : add_step_base(clock, delta, false);
-}
-
-void Synth::add_step_base(std::uint64_t clock, std::int32_t scale, bool swing) { add_step(clock, scale, swing); }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]] void Synth::add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing) {
-  add_step(clock, scale, swing);
-}
-#else
-void Synth::add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing) { add_step(clock, scale, swing); }
-#endif
-
-void Synth::make_room(std::int64_t start) {
-  if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
-  buffer_.resize(std::max(static_cast<std::size_t>(start) + STEP_TAPS, 2 * buffer_.size()), 0);
-}
-
-[[gnu::always_inline]] inline void Synth::add_step(std::uint64_t clock, std::int32_t scale, bool swing) {
-  Position p = position(clock);
-  std::int64_t start = static_cast<std::int64_t>(p.sample) - STEP_LEAD - base_;
-  // One test for both a change before the rendered time (start < 0, huge
-  // as unsigned) and a buffer too short.
-  if (static_cast<std::uint64_t>(start) + STEP_TAPS > buffer_.size()) [[unlikely]]
-    make_room(start);
-  std::size_t end = static_cast<std::size_t>(start) + STEP_TAPS;
-  used_ = std::max(used_, end);
-
-  std::uint32_t* out = buffer_.data() + start;
-  if (exact_) {
-    add_row(out, (swing ? swings_ : deltas_) + p.rest * STEP_TAPS, scale);
-  } else {
-    // Out of line: its row on the stack would cost every exact step a frame.
-    std::uint64_t at = (p.rest * interp_scale_) >> 32;  // phase in 1/65536 of a grid step
-    (wide_ ? add_blended_wide : add_blended_base)(out, table_->steps.data() + (at >> 16) * STEP_TAPS,
-                                                  static_cast<std::int32_t>(at & 0xFFFF),
-                                                  swing ? scale * SPEAKER_SWING : scale);
-  }
-}
-
 void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   if (end <= base_) return;
   std::size_t count = static_cast<std::size_t>(end - base_);
-  if (count > buffer_.size()) buffer_.resize(count, 0);
+  if (count > buffer_.size()) resize_buffer(count);
   std::size_t skip = base_ < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(-base_, end - base_)) : 0;
   std::size_t at = out.size(), added = count - skip;
   // Grow geometrically: reserve() and resize() give exactly what is asked,

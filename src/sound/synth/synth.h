@@ -21,18 +21,25 @@
 // bits (with the machine's clocks and 192 kHz, more than a year of time).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 struct StepTable;
 
 class Synth {
  public:
+  // Which vector unit the step path is built for: the best this processor
+  // has (AVX2 where present), or the x86-64 baseline. Both give the same
+  // samples bit for bit; the choice exists so that tests can run both.
+  enum class VectorUnit { best, baseline };
+
   // clock_hz: timer input clocks per second; rate: output samples per second.
   // gain multiplies the no-clip scale; above 1 loud passages saturate at
   // 16 bits instead of wrapping.
-  Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain = 1.0);
+  Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain = 1.0, VectorUnit unit = VectorUnit::best);
   ~Synth();
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
@@ -40,9 +47,19 @@ class Synth {
   // The speaker line changed to high or low at clock. Clocks never go back
   // past the clock of the last render() (std::logic_error: the samples are
   // out already); a repeat of the present level adds nothing.
-  void speaker(std::uint64_t clock, bool high);
+  void speaker(std::uint64_t clock, bool high) {
+    if (high == speaker_high_) return;
+    speaker_high_ = high;
+    speaker_step_(*this, clock, high);
+  }
   // The printer latch took a new value at clock. Same clock rule.
-  void dac(std::uint64_t clock, std::uint8_t latch);
+  void dac(std::uint64_t clock, std::uint8_t latch) {
+    int level = static_cast<int>(latch) - 128;
+    if (level == dac_level_) return;
+    int delta = level - dac_level_;
+    dac_level_ = level;
+    dac_step_(*this, clock, delta);
+  }
 
   // Appends to out every output sample that no change at or after clock can
   // alter any more (all but the STEP_LEAD = 10 samples before the sample
@@ -71,20 +88,37 @@ class Synth {
     std::uint64_t rest;    // the remainder, in 1 / (clock_hz / gcd) of a sample
   };
   Position position(std::uint64_t clock) const;
-  // A step of scale times the row: a speaker swing (premultiplied rows,
-  // scale +1 or -1) or a DAC change (scale = latch change).
-  void add_step(std::uint64_t clock, std::int32_t scale, bool swing);
-  // add_step built for the baseline vector unit and for AVX2.
-  void add_step_base(std::uint64_t clock, std::int32_t scale, bool swing);
-  void add_step_wide(std::uint64_t clock, std::int32_t scale, bool swing);
+  // The step path, chosen once by the constructor for the table (exact or
+  // interpolated phases) and the vector unit, so that a step pays one
+  // well-predicted indirect call and no test of either. A speaker step is a
+  // whole swing up (low) or down (high); a DAC step is delta level units.
+  struct Steps;
+  using SpeakerStep = void (*)(Synth&, std::uint64_t clock, bool high);
+  using DacStep = void (*)(Synth&, std::uint64_t clock, std::int32_t delta);
+  // Where a step's padded row goes: STEP_SPAN slots from out, aligned, its
+  // first tap shift slots in.
+  struct Slots {
+    std::uint32_t* out;
+    std::size_t shift;
+  };
+  // Finds the slots of a step at output sample `sample` (its row starts
+  // STEP_LEAD samples earlier); false when they do not fit the buffer or lie
+  // before the rendered time.
+  bool step_fits(std::uint64_t sample, Slots& slots);
+  // Grows the buffer for a step at clock; std::logic_error for one before
+  // the rendered time.
+  void make_room_for(std::uint64_t clock);
   void make_room(std::int64_t start);
+  void resize_buffer(std::size_t slots);
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
 
+  SpeakerStep speaker_step_ = nullptr;
+  DacStep dac_step_ = nullptr;
   std::shared_ptr<const StepTable> table_;
   const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
   const std::int32_t* deltas_ = nullptr;
+  const std::int32_t* steps_ = nullptr;   // table_'s steps, interpolated phases
   bool exact_ = true;
-  bool wide_ = false;             // the processor has AVX2
   std::uint64_t rate_step_ = 0;   // rate / gcd: position numerator per clock
   std::uint64_t phase_den_ = 0;   // clock_hz / gcd: exact phases per sample
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
@@ -96,14 +130,29 @@ class Synth {
   std::int64_t level_low_ = 0;    // blocked levels that give -32768 and 32767
   std::int64_t level_high_ = 0;
 
-  int speaker_level_ = 128;  // in 1/256 of a level: low = +0.5
-  int dac_level_ = -128;     // latch 0x00
+  bool speaker_high_ = false;  // low (+0.5) at clock 0
+  int dac_level_ = -128;       // latch 0x00, in 1/256 of a level
 
   // buffer_[i] collects the increments of output sample base_ + i; used_ is
   // one past the last slot any step has touched.
-  std::vector<std::uint32_t> buffer_;
+  // Slot 0 is aligned to STEP_ALIGN slots (32 bytes), which the step rows
+  // rely on.
+  static constexpr std::size_t BUFFER_ALIGN_BYTES = 32;
+  template <class T>
+  struct AlignedAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t ALIGN{BUFFER_ALIGN_BYTES};
+    AlignedAllocator() = default;
+    template <class U>
+    AlignedAllocator(const AlignedAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGN)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, ALIGN); }
+    bool operator==(const AlignedAllocator&) const { return true; }
+  };
+  std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> buffer_;
   std::int64_t base_ = 0;      // may start below 0: see the constructor
   std::size_t used_ = 0;
+  std::size_t step_room_ = 0;  // buffer_.size() - STEP_TAPS + 1: a row starting below fits
   std::uint32_t sum_ = 0;       // running sum of emitted increments (wraps)
   std::int64_t blocked_ = 0;    // the blocker's output, in STEP_UNIT units
 };
