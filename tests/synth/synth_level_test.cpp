@@ -105,11 +105,12 @@ TEST(SynthLevels, BothLinesEquallyLoud) {
   }
 }
 
-// The scale leaves room for the worst sequence of valid levels, and no more
-// than needed: a sequence built to push one sample as far as it can go,
-// from the measured response of that sample to a step at each clock, comes
-// within 2% of full scale without clipping, either way round (the sequence
-// only approximates the worst case, from rounded responses).
+// The scale leaves room for the worst sequence of valid levels on one line,
+// and no more than needed: a sequence built to push one sample as far as it
+// can go, from the measured response of that sample to a step at each clock,
+// comes within 2% of full scale without clipping, either way round (the
+// sequence only approximates the worst case, from rounded responses). The
+// speaker is the line: it swings the whole 256 units, the DAC 255.
 TEST(SynthLevels, WorstCaseSequenceDoesNotClip) {
   const std::uint32_t clock_hz = 2457600, rate = 48000;
   const std::uint64_t target = 2400;                         // the sample to push
@@ -122,14 +123,13 @@ TEST(SynthLevels, WorstCaseSequenceDoesNotClip) {
   for (std::uint64_t t = t0; t <= t1 + 1; ++t) r[t - t0] = render_all(clock_hz, rate, {{t, false, 0xFF}}, end)[target];
 
   for (int sign : {+1, -1}) {
-    // Level +1 is speaker low with latch 0xFF, -1 speaker high with latch
-    // 0x00. Before the window the blocker's tail wants the opposite sign.
+    // Level +1 is the speaker low, -1 high; it starts low. Before the
+    // window the blocker's tail wants the opposite sign.
     std::vector<LineChange> changes;
-    int level = 0;
+    int level = +1;
     auto set = [&](std::uint64_t t, int to) {
       if (to == level) return;
       changes.push_back({t, true, static_cast<std::uint8_t>(to > 0 ? 0 : 1)});
-      changes.push_back({t, false, static_cast<std::uint8_t>(to > 0 ? 0xFF : 0x00)});
       level = to;
     };
     set(0, -sign);

@@ -162,9 +162,9 @@ TEST(Synth, GoldenChecksum) {
     std::uint32_t clock_hz, rate;
     std::uint64_t hash;
   };
-  const Case cases[] = {{2457600, 48000, 11047058338389272458ull},
-                      {1996800, 48000, 621250107750119571ull},
-                      {2457600, 44100, 17965663908871764627ull}};
+  const Case cases[] = {{2457600, 48000, 12568922578670161389ull},
+                      {1996800, 48000, 4992155086977098935ull},
+                      {2457600, 44100, 5824927677959311503ull}};
   const auto changes = busy_changes(40000);
   for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
     for (const Case& c : cases) {

@@ -229,9 +229,12 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
   double pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
   leak_ = std::llround((1.0 - pole) * 4294967296.0);
   pole_ = 1.0 - static_cast<double>(leak_) / 4294967296.0;
-  // Levels span [-256, 255] units around -0.5; the blocker removes any
-  // offset, so 256 units times the peak bounds every output.
-  scale_ = gain * 32767.0 / (256.0 * step_worst_peak(*table_, pole_));
+  // A playback moves one line while the other stands still: the speaker
+  // swings 256 units (+-128), the DAC 255. The blocker removes any offset,
+  // the standing line's included, so 128 units times the peak bounds every
+  // output of either line. Both lines moving at once could reach twice
+  // that; the player never does it, and saturation keeps it from wrapping.
+  scale_ = gain * 32767.0 / (128.0 * step_worst_peak(*table_, pole_));
   // Output = blocked level * out_mul_ / 2^40, rounded half up.
   out_mul_ = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
   // The blocked levels whose rounded outputs are the 16-bit extremes:

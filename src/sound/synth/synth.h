@@ -10,11 +10,12 @@
 // Each change becomes a band-limited step (an integrated windowed sinc,
 // within 0.13 dB of flat to 0.375 of the rate, 103 dB down from 0.625 of
 // it on: 18 and 30 kHz at 48 kHz), followed by a DC blocker with its corner
-// at 20 Hz. The output is scaled so that no sequence of valid levels on
-// both lines can clip: a level of 1 maps to 32767 / peak, where peak (2.66
-// at 48 kHz) is the most the kernel and the blocker together can reach for
-// levels within [-1, 1]. A full-scale wave on one line (amplitude 0.5) thus
-// peaks near -14.5 dBFS.
+// at 20 Hz. The output is scaled so that no sequence of valid levels on one
+// line, the other standing still (as in every playback), can clip: a level
+// of 0.5 maps to 32767 / peak, where peak (2.65 at 48 kHz) is the most the
+// kernel and the blocker together can reach for levels within [-1, 1]. A
+// full-scale wave (amplitude 0.5) thus peaks near -8.5 dBFS. Both lines
+// moving at once can go past full scale and saturate.
 //
 // Limits: rate in [1000, clock_hz], gain in (0, 10^6), else
 // std::invalid_argument; clock * (rate / gcd(clock_hz, rate)) must fit 64
