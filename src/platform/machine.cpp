@@ -180,16 +180,14 @@ bool Machine::finish(std::string& error) {
   if (finished_) return true;
   finished_ = true;
   bool ok = true;
-  if (trace_ && !trace_->flush()) {
+  auto trace_failed = [&] {
     error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";
     ok = false;
-  }
+  };
+  if (trace_ && !trace_->flush()) trace_failed();
   if (trace_file_) {
     trace_.reset();
-    if (std::fclose(trace_file_) != 0 && ok) {
-      error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";
-      ok = false;
-    }
+    if (std::fclose(trace_file_) != 0 && ok) trace_failed();
     trace_file_ = nullptr;
   }
   if (sound_) {

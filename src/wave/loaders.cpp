@@ -39,10 +39,6 @@ std::int64_t stream_length(std::FILE* file) {
   return static_cast<std::int64_t>(end);
 }
 
-// One stretch of the loaders' common shape: open, length in units of
-// unit_bytes, refuse empty and oversized files, allocate. Returns the
-// sample count to read (positive) or a result code; on success *file is open
-// and *samples_out holds the zero-filled buffer.
 // The loaders' common start on an open stream: the length in units of
 // unit_bytes, empty and oversized files refused, the buffer allocated.
 // Returns the number of samples to read (positive), or a result code after
@@ -85,57 +81,49 @@ std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet chars
 }
 
 namespace {
+
 // The stream belongs to this one loader on this one thread, so each byte is
 // read without taking the stream's lock: still one buffered read a byte, at a
 // fraction of the cost of getc.
 int read_byte(std::FILE* file) { return getc_unlocked(file); }
+
+// The loaders' common end: up to count samples read one unit_bytes unit at
+// a time straight into samples, then the stream closed. A byte (8-bit) is
+// the sample itself; of a little-endian word (16-bit) the sample is the high
+// byte with its sign bit inverted, two's complement to offset binary, the
+// low byte being below what the 8-bit outputs resolve. A stream that ends
+// early (the file shrank while it was read) keeps what it held; a read error
+// keeps nothing. Returns the samples read, or LOAD_ERR_DATA.
+std::int32_t read_samples(SampleBuffer samples, std::FILE* file, std::int32_t count, std::int64_t unit_bytes) {
+  std::int32_t read = 0;
+  bool read_failed = false;
+  while (read < count) {
+    int byte = read_byte(file);
+    if (unit_bytes == 2 && byte != EOF) byte = read_byte(file);
+    if (byte == EOF) {
+      read_failed = std::ferror(file) != 0;
+      break;
+    }
+    samples[read] = static_cast<std::uint8_t>(unit_bytes == 2 ? byte ^ 0x80 : byte);
+    ++read;
+  }
+  std::fclose(file);
+  if (read_failed || read == 0) return fail_data();
+  return read;
+}
+
 }  // namespace
 
 std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file) {
   const std::int32_t size = measure_and_allocate(samples_out, file, 1);
   if (size < 0) return size;
-
-  SampleBuffer samples = *samples_out;
-  std::int32_t count = 0;
-  bool read_failed = false;
-  while (count < size) {
-    const int byte = read_byte(file);
-    if (byte == EOF) {
-      // End of file before the length seen at the start: the file shrank
-      // while it was read; keep what it held. A read error keeps nothing.
-      read_failed = std::ferror(file) != 0;
-      break;
-    }
-    samples[count] = static_cast<std::uint8_t>(byte);
-    ++count;
-  }
-  std::fclose(file);
-  if (read_failed || count == 0) return fail_data();
-  return count;
+  return read_samples(*samples_out, file, size, 1);
 }
 
 std::int32_t load_wav_stream(SampleBuffer* samples_out, std::FILE* file) {
   const std::int32_t words = measure_and_allocate(samples_out, file, 2);
   if (words < 0) return words;
-
-  SampleBuffer samples = *samples_out;
-  std::int32_t count = 0;
-  bool read_failed = false;
-  while (count < words) {
-    const int low = read_byte(file);
-    const int high = low == EOF ? EOF : read_byte(file);
-    if (high == EOF) {
-      read_failed = std::ferror(file) != 0;
-      break;
-    }
-    // Two's complement to offset binary: the high byte with its sign bit
-    // inverted; the low byte is below what the 8-bit outputs can resolve.
-    samples[count] = static_cast<std::uint8_t>(high ^ 0x80);
-    ++count;
-  }
-  std::fclose(file);
-  if (read_failed || count == 0) return fail_data();
-  return count;
+  return read_samples(*samples_out, file, words, 2);
 }
 
 void release_samples(SampleBuffer samples) { std::free(samples); }
