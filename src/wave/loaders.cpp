@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,34 +84,47 @@ std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet chars
 
 namespace {
 
-// The stream belongs to this one loader on this one thread, so each byte is
-// read without taking the stream's lock: still one buffered read a byte, at a
-// fraction of the cost of getc.
-int read_byte(std::FILE* file) { return getc_unlocked(file); }
+// Words of a 16-bit file taken from the stream at a time: a 32 KB block on
+// the stack, read by the stream straight from the file, so a largest file
+// takes 64 reads.
+constexpr std::size_t WORDS_A_BLOCK = 16384;
 
-// The loaders' common end: up to count samples read one unit_bytes unit at
-// a time straight into samples, then the stream closed. A byte (8-bit) is
-// the sample itself; of a little-endian word (16-bit) the sample is the high
-// byte with its sign bit inverted, two's complement to offset binary, the
-// low byte being below what the 8-bit outputs resolve. A stream that ends
-// early (the file shrank while it was read) keeps what it held; a read error
-// keeps nothing. Returns the samples read, or LOAD_ERR_DATA.
+// The loaders' common end: up to count samples read straight into samples,
+// then the stream closed. A byte (8-bit) is the sample itself; of a
+// little-endian word (16-bit) the sample is the high byte with its sign bit
+// inverted, two's complement to offset binary, the low byte being below
+// what the 8-bit outputs resolve. A stream that ends early (the file shrank
+// while it was read) keeps what it held, a final part word not counted; a
+// read error keeps nothing. Returns the samples read, or LOAD_ERR_DATA.
+//
+// The stream is asked for as many units as it may give at once rather
+// than one unit a call: it ends, fails and counts whole units exactly as a
+// loop of single reads would, at a fraction of the cost. Even getc_unlocked
+// costs some 11 instructions a byte: every store of a byte may alias the
+// stream's own read pointer, so the pointer and the buffer's end are loaded
+// and the pointer stored again for each one. The 8-bit form lands in the
+// buffer directly (the stream reads the whole blocks of the file without
+// passing them through its own buffer); the 16-bit form passes through one
+// block of words at a time, never the whole file.
 std::int32_t read_samples(SampleBuffer samples, std::FILE* file, std::int32_t count, std::int64_t unit_bytes) {
-  std::int32_t read = 0;
-  bool read_failed = false;
-  while (read < count) {
-    int byte = read_byte(file);
-    if (unit_bytes == 2 && byte != EOF) byte = read_byte(file);
-    if (byte == EOF) {
-      read_failed = std::ferror(file) != 0;
-      break;
+  const auto wanted = static_cast<std::size_t>(count);
+  std::size_t read = 0;
+  if (unit_bytes == 1) {
+    read = std::fread(samples, 1, wanted, file);
+  } else {
+    std::uint8_t block[2 * WORDS_A_BLOCK];
+    while (read < wanted) {
+      const std::size_t ask = std::min(WORDS_A_BLOCK, wanted - read);
+      const std::size_t got = std::fread(block, 2, ask, file);
+      for (std::size_t i = 0; i < got; ++i) samples[read + i] = static_cast<std::uint8_t>(block[2 * i + 1] ^ 0x80);
+      read += got;
+      if (got < ask) break;
     }
-    samples[read] = static_cast<std::uint8_t>(unit_bytes == 2 ? byte ^ 0x80 : byte);
-    ++read;
   }
+  const bool read_failed = std::ferror(file) != 0;
   std::fclose(file);
   if (read_failed || read == 0) return fail_data();
-  return read;
+  return static_cast<std::int32_t>(read);
 }
 
 }  // namespace

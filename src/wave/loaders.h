@@ -2,9 +2,11 @@
 //
 // No header is interpreted; the file is sample data from its first byte.
 // Each loader opens the name with dos_open_read, reads it through a buffered
-// stream one byte (8-bit) or one little-endian word (16-bit) at a time
-// straight into the buffer, closes it on every path, and on failure prints
-// its one message on standard error and returns its code.
+// stream in whole bytes (8-bit) or little-endian words (16-bit), as many a
+// read as the stream gives, into the buffer (the 8-bit form straight in, the
+// 16-bit form through one 32 KB block at a time, never a copy of the whole
+// file), closes it on every path, and on failure prints its one message on
+// standard error and returns its code.
 #pragma once
 
 #include <cstdint>

@@ -120,6 +120,10 @@ const FileCase file_cases[] = {
     // No header is read as one: a RIFF header is the first 22 samples.
     {"WavRiffHeaderIsSamples", Form::wav, riff + bytes({0x00, 0x40}), 23, wav_expected(riff + bytes({0x00, 0x40})),
      ""},
+    // Large enough that the stream is read in several blocks, the last one
+    // part full, the 16-bit form's odd byte at the very end.
+    {"Dat100003Bytes", Form::dat, counting(100003), 100003, dat_expected(counting(100003)), ""},
+    {"Wav100003Bytes", Form::wav, counting(100003), 50001, wav_expected(counting(100003)), ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadFileTest, testing::ValuesIn(file_cases),
@@ -185,6 +189,7 @@ struct FakeFile {
   std::int64_t length = 0;
   bool fail_after_data = false;
   bool seekable = true;
+  std::size_t trickle = 0;  // at most this many bytes a read call; 0: all asked for
   std::int64_t position = 0;
   bool closed = false;
 };
@@ -195,6 +200,7 @@ std::FILE* open_fake(FakeFile* fake) {
     auto* f = static_cast<FakeFile*>(cookie);
     const auto held = static_cast<std::int64_t>(f->data.size());
     if (f->position >= held) return f->fail_after_data ? -1 : 0;
+    if (f->trickle != 0) size = std::min(size, f->trickle);
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), held - f->position));
     std::memcpy(buffer, f->data.data() + f->position, n);
     f->position += static_cast<std::int64_t>(n);
@@ -254,6 +260,21 @@ const StreamCase stream_cases[] = {
     {"DatReadError", Form::dat, {.data = "abc", .length = 10, .fail_after_data = true}, LOAD_ERR_DATA, {}, MSG_DATA},
     {"WavReadErrorMidWord", Form::wav, {.data = "abc", .length = 10, .fail_after_data = true}, LOAD_ERR_DATA, {},
      MSG_DATA},
+    // Several blocks in, the file shrank to a part word, or failed.
+    {"WavEndsEarlyAfterBlocks", Form::wav, {.data = counting(70001), .length = 200000}, 35000,
+     wav_expected(counting(70001)), ""},
+    {"DatReadErrorAfterBlocks", Form::dat, {.data = counting(70000), .length = 200000, .fail_after_data = true},
+     LOAD_ERR_DATA, {}, MSG_DATA},
+    {"WavReadErrorAfterBlocks", Form::wav, {.data = counting(70000), .length = 200000, .fail_after_data = true},
+     LOAD_ERR_DATA, {}, MSG_DATA},
+    // A stream that gives a few bytes a call (a pipe-like file system) is
+    // read on until the whole length or its end.
+    {"DatTrickle", Form::dat, {.data = counting(9001), .length = 9001, .trickle = 3}, 9001,
+     dat_expected(counting(9001)), ""},
+    {"WavTrickle", Form::wav, {.data = counting(9001), .length = 9001, .trickle = 3}, 4500,
+     wav_expected(counting(9001)), ""},
+    {"WavTrickleEndsEarly", Form::wav, {.data = counting(9001), .length = 20000, .trickle = 1}, 4500,
+     wav_expected(counting(9001)), ""},
     {"DatNoLength", Form::dat, {.data = "abc", .length = 3, .seekable = false}, LOAD_ERR_OPEN, {}, MSG_OPEN},
     {"WavNoLength", Form::wav, {.data = "abcd", .length = 4, .seekable = false}, LOAD_ERR_OPEN, {}, MSG_OPEN},
     {"DatFourGiBPlusOne", Form::dat, {.data = "a", .length = (std::int64_t{1} << 32) + 1}, LOAD_ERR_MEMORY, {},
