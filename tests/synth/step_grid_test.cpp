@@ -1,7 +1,9 @@
-// The step grids stored at build time against the grids computed at run time.
+// The step grids stored at build time against the grids computed at run time,
+// and the worst-peak bound against a plain cell-by-cell sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "sound/synth/step_grid.h"
@@ -45,6 +47,50 @@ TEST(StoredStepGrid, UsualSettingsStoredOthersComputed) {
       std::int64_t sum = 0;
       for (int j = 0; j < STEP_TAPS; ++j) sum += table->deltas[padded_row(p) + j];
       ASSERT_EQ(sum, STEP_UNIT) << phases << " phases, row " << p;
+    }
+  }
+}
+
+// The bound as a plain sum over the cells, one cell at a time, from the
+// table's steps. The player's output scale is made from the bound, so the
+// bound must equal this to the last bit, not merely come close.
+double worst_peak_cell_by_cell(const StepTable& table, double pole) {
+  const int q = table.phases;
+  const int half = STEP_HALF * q;
+  auto step = [&](long i) -> double {  // the step at u = i / q
+    if (i <= -half) return 0.0;
+    if (i >= half) return STEP_UNIT;
+    const long p = ((-i) % q + q) % q;
+    const long j = (i + p) / q + STEP_LEAD;
+    return table.steps[padded_step(static_cast<std::size_t>(p)) + static_cast<std::size_t>(j)];
+  };
+  auto d = [&](long i) { return (i <= -half || i > half) ? 0.0 : step(i) - step(i - 1); };
+  const int direct = STEP_HALF + 1;
+  double peak = 0.0;
+  for (long i = -half + 1; i < static_cast<long>(direct) * q; ++i) {
+    double c = d(i);
+    double tap = pole - 1.0;
+    for (long k = 1; i - k * q > -half; ++k, tap *= pole) c += tap * d(i - k * q);
+    peak += std::fabs(c);
+  }
+  double rest = 0.0;
+  for (int r = 0; r < q; ++r) {
+    double g = 0.0;
+    for (int t = -STEP_HALF; t <= STEP_HALF; ++t) g += std::pow(pole, -t) * d(static_cast<long>(t) * q + r);
+    rest += std::fabs(g);
+  }
+  return peak + rest * std::pow(pole, direct - 1);
+}
+
+// Phase counts stored and built, down to a single phase; the DC blocker's
+// poles at 8 kHz, 44.1 kHz and 48 kHz (20 Hz corner) and far from them.
+TEST(StepWorstPeak, EqualsTheCellByCellSumExactly) {
+  const double poles[] = {0.5, 0.98441, 0.997153, 0.99738, 0.9999};
+  for (int phases : {1, 2, 3, 7, 52, 104, 208, 256, 512}) {
+    const auto table = step_table(phases);
+    for (double pole : poles) {
+      EXPECT_EQ(step_worst_peak(*table, pole), worst_peak_cell_by_cell(*table, pole))
+          << phases << " phases, pole " << pole;
     }
   }
 }

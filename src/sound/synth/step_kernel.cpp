@@ -1,5 +1,6 @@
 #include "sound/synth/step_kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -62,20 +63,20 @@ double step_worst_peak(const StepTable& table, double pole) {
   // and the blocker adds d[i - k * phases] * (pole - 1) * pole^(k - 1).
   const int q = table.phases;
   const int half = STEP_HALF * q;
-  // The step's value at u = i / q, level[i + half] for i in [-half, half]:
-  // 0 and STEP_UNIT at the ends, between them tap j of phase p for
-  // i = (j - STEP_LEAD) * q - p, each i met at exactly one p and j.
-  std::vector<std::int32_t> level(2 * half + 1, 0);
-  level[2 * half] = STEP_UNIT;
-  for (int p = 0; p < q; ++p) {
-    for (int j = 0; j < STEP_TAPS; ++j) {
+  // d[i + half] for i in (-half, half]. First the step's value at u = i / q:
+  // between the ends (0 and STEP_UNIT), tap j of phase p for
+  // i = (j - STEP_LEAD) * q - p, each i met at exactly one p and j. Then
+  // differenced in place, from the top down; the values are whole numbers,
+  // so every difference is exact.
+  std::vector<double> d(2 * half + 1, 0.0);
+  d[2 * half] = STEP_UNIT;
+  for (int j = 0; j < STEP_TAPS; ++j) {
+    for (int p = q - 1; p >= 0; --p) {  // i ascending: the writes run in order
       const int i = (j - STEP_LEAD) * q - p;
-      if (i > -half && i < half) level[i + half] = table.steps[padded_step(p) + j];
+      if (i > -half && i < half) d[i + half] = table.steps[padded_step(p) + j];
     }
   }
-  std::vector<double> d(2 * half + 1);  // d[i + half], i in (-half, half]
-  for (int i = -half + 1; i <= half; ++i)
-    d[i + half] = static_cast<double>(level[i + half]) - static_cast<double>(level[i + half - 1]);
+  for (int i = half; i > -half; --i) d[i + half] -= d[i + half - 1];
   auto dat = [&](long i) { return (i <= -half || i > half) ? 0.0 : d[i + half]; };
 
   // Directly while the step itself still reaches the cell, then in closed
@@ -84,28 +85,36 @@ double step_worst_peak(const StepTable& table, double pole) {
   // back, so the rest of the tail sums geometrically.
   //
   // The blocker's taps and the powers of the pole are the same for every
-  // cell; taken once, in the same order of operations, they are the very
-  // values the sums would otherwise compute each time, so the peak (and the
-  // output scale made from it) does not change by a bit.
+  // cell: they are taken once (per block of cells) by the same operations,
+  // so they are the very values a cell-by-cell sum would compute. The sums
+  // of a block of cells are built side by side, one tap across the block at
+  // a time, so that no sum waits on the one before; each cell still adds
+  // its terms in the order of k and the peak adds the cells in order, so the
+  // peak (and the output scale made from it) does not change by a bit.
   const int direct = STEP_HALF + 1;
-  // k runs below 2 * STEP_HALF + 1: the cell is less than direct samples
-  // after the step and i - k q stays above -half.
-  double tap[2 * STEP_HALF + 1];  // (pole - 1) pole^(k - 1) at k
-  tap[1] = pole - 1.0;
-  for (int k = 2; k < 2 * STEP_HALF + 1; ++k) tap[k] = tap[k - 1] * pole;
+  const long first = -half + 1, end = static_cast<long>(direct) * q;  // cells i in [first, end)
+  constexpr long BLOCK = 256;
+  double c[BLOCK];
   double peak = 0.0;
-  for (long i = -half + 1; i < static_cast<long>(direct) * q; ++i) {
-    double c = dat(i);
-    for (long k = 1; i - k * q > -half; ++k) c += tap[k] * d[i - k * q + half];
-    peak += std::fabs(c);
+  for (long low = first; low < end; low += BLOCK) {
+    const long high = std::min(low + BLOCK, end);
+    for (long i = low; i < high; ++i) c[i - low] = dat(i);
+    // Cell i takes tap k while i - k q > -half.
+    double tap = pole - 1.0;  // (pole - 1) pole^(k - 1)
+    for (long k = 1; k * q - half + 1 < high; ++k, tap *= pole) {
+      for (long i = std::max(low, k * q - half + 1); i < high; ++i) c[i - low] += tap * d[i - k * q + half];
+    }
+    for (long i = low; i < high; ++i) peak += std::fabs(c[i - low]);
   }
-  double pole_power[2 * STEP_HALF + 1];  // pole^-t at t + STEP_HALF
-  for (int t = -STEP_HALF; t <= STEP_HALF; ++t) pole_power[t + STEP_HALF] = std::pow(pole, -t);
+  // g(r) for every r at once, t in the outer loop: each g still adds its
+  // terms in the order of t, and the reads of d run in order instead of q
+  // entries apart (4 KB at 512 phases, the same cache set every time).
+  std::vector<double> g(static_cast<std::size_t>(q), 0.0);
+  for (int t = -STEP_HALF; t <= STEP_HALF; ++t) {
+    const double power = std::pow(pole, -t);
+    for (int r = 0; r < q; ++r) g[r] += power * dat(static_cast<long>(t) * q + r);
+  }
   double rest = 0.0;
-  for (int r = 0; r < q; ++r) {
-    double g = 0.0;
-    for (int t = -STEP_HALF; t <= STEP_HALF; ++t) g += pole_power[t + STEP_HALF] * dat(static_cast<long>(t) * q + r);
-    rest += std::fabs(g);
-  }
+  for (double weight : g) rest += std::fabs(weight);
   return peak + rest * std::pow(pole, direct - 1);
 }
