@@ -19,13 +19,13 @@ std::vector<LineChange> busy_changes(std::uint64_t span) {
   auto next = [&] { return x = x * 1103515245u + 12345u, x >> 16; };
   for (std::uint64_t t = 3; t < span;) {
     std::uint32_t r = next();
-    out.push_back({t, true, 0});
-    out.push_back({t + r % 60, true, 1});
-    out.push_back({t + r % 60, false, static_cast<std::uint8_t>(next())});
-    if (r % 7 == 0) out.push_back({t + r % 60, false, static_cast<std::uint8_t>(next())});
+    out.push_back({t, LineChange::speaker, 0});
+    out.push_back({t + r % 60, LineChange::speaker, 1});
+    out.push_back({t + r % 60, LineChange::dac, static_cast<std::uint8_t>(next())});
+    if (r % 7 == 0) out.push_back({t + r % 60, LineChange::dac, static_cast<std::uint8_t>(next())});
     t += 1 + next() % 90;
   }
-  std::sort(out.begin(), out.end(), [](const LineChange& a, const LineChange& b) { return a.clock < b.clock; });
+  std::sort(out.begin(), out.end(), [](const LineChange& a, const LineChange& b) { return a.clock() < b.clock(); });
   return out;
 }
 
@@ -56,8 +56,8 @@ TEST_P(Chunking, SameSamplesAtEveryChunking) {
     std::vector<std::int16_t> out;
     std::uint64_t next_render = plan.every;
     for (const auto& c : changes) {
-      while (plan.every && next_render <= c.clock) synth.render(next_render, out), next_render += plan.every;
-      if (!plan.every) synth.render(c.clock, out);
+      while (plan.every && next_render <= c.clock()) synth.render(next_render, out), next_render += plan.every;
+      if (!plan.every) synth.render(c.clock(), out);
       apply(synth, c);
     }
     synth.finish(end, out);
@@ -137,9 +137,9 @@ TEST(Synth, PhasesRepeatExactly) {
     const std::uint64_t clocks = s.clock_hz / g, samples = s.rate / g;
     const std::uint64_t t = 3 * s.clock_hz / 100 + 7;  // 30 ms in, off any round phase
     const std::uint64_t end = t + clocks + s.clock_hz / 10;
-    auto a = render_all(s.clock_hz, s.rate, {{t, false, 255}, {t + 300, true, 1}}, end);
-    auto b = render_all(s.clock_hz, s.rate, {{t + clocks, false, 255}, {t + clocks + 300, true, 1}}, end);
-    auto c = render_all(s.clock_hz, s.rate, {{t + 1, false, 255}, {t + 301, true, 1}}, end);
+    auto a = render_all(s.clock_hz, s.rate, {{t, LineChange::dac, 255}, {t + 300, LineChange::speaker, 1}}, end);
+    auto b = render_all(s.clock_hz, s.rate, {{t + clocks, LineChange::dac, 255}, {t + clocks + 300, LineChange::speaker, 1}}, end);
+    auto c = render_all(s.clock_hz, s.rate, {{t + 1, LineChange::dac, 255}, {t + 301, LineChange::speaker, 1}}, end);
     ASSERT_EQ(a.size(), b.size());
     bool shifted_same = true;
     for (std::size_t i = 0; i + samples < a.size(); ++i) shifted_same &= a[i] == b[i + samples];
