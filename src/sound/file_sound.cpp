@@ -1,7 +1,6 @@
 #include "sound/file_sound.h"
 
 #include <signal.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "sound/handoff.h"
 #include "sound/render_chunk.h"
+#include "sound/sndfile_library.h"
 #include "sound/synth/synth.h"
 #include "sound/temp_file.h"
 #include "sound/writeback.h"
@@ -90,21 +90,33 @@ sf_count_t io_tell(void* user) {
 
 // A file needs no pacing, so the synthesis and the writing run on a thread
 // of their own beside the machine: the machine records line changes into
-// one of a few buffers and hands each full one over with what to do after
-// it (nothing more, render up to a clock, or finish), and the render thread
-// hands the buffer back once it has applied the changes. The machine waits
-// only when every buffer is in flight.
+// one of a pool of buffers and hands each over with what to do after it
+// (nothing more, render up to a clock, finish), and the render thread hands
+// the buffer back once it has applied the changes. The machine waits only
+// when every buffer is in flight. The render thread starts by building the
+// step table and opening the file through libsndfile, which a third thread
+// loads meanwhile; the pool holds the first milliseconds of the machine's
+// changes while it does.
 class FileSound final : public Sound {
  public:
   explicit FileSound(const SoundSettings& settings) : settings_(settings), chunk_(settings.clock_hz) {}
   ~FileSound() override { abandon(); }
 
-  bool start(const SoundSettings& settings, std::string& error);
+  bool start(std::string& error);
 
-  bool advance(std::uint64_t clock, std::string& error) override {
+  // A chunk's end is rendered with the batch that holds its changes: the
+  // batch goes when its buffer is three quarters full, or after
+  // HAND_OVER_CHUNKS chunks however few changes they made.
+  //
+  // A failure of the file (a write refused, the disk full) is reported by
+  // finish, never here: the render thread finds it at a moment that depends
+  // on how far it lags the machine, and the program's output must not. The
+  // machine's time to its end is short next to that of a device.
+  bool advance(std::uint64_t clock, std::string&) override {
     if (!chunk_.due(clock)) return true;
-    if (failed_flag_.load(std::memory_order_acquire)) return fail(error);
-    hand_over(Batch::render, clock);
+    render_clock_ = clock;
+    if (recorded().size() >= BUFFER_CHANGES / 4 * 3 || ++chunks_pending_ == HAND_OVER_CHUNKS)
+      hand_over(Batch::render);
     return true;
   }
 
@@ -112,13 +124,15 @@ class FileSound final : public Sound {
   void abandon() override;
 
  private:
-  // 64 buffers of 2,048 changes (16 KB, about 20 ms of a playback on the
-  // beeper): a megabyte in all. A buffer comes back to the machine only
-  // after the render thread's cache has let it go; written again while that
-  // core still holds its lines, each store would first have to take its
-  // line back, which made the machine's thread two to three times slower.
-  static constexpr std::uint32_t BUFFERS = 64;
-  static constexpr std::size_t BUFFER_CHANGES = 2048;
+  // 128 buffers of 4,096 changes (32 KB, about 45 ms of a playback on the
+  // beeper), 4 MB in all. Besides holding the changes made while the render
+  // thread starts, a large pool keeps a buffer away from the machine until
+  // the render thread's cache has let it go: written again while that core
+  // still held its lines, each store would first have to take its line
+  // back, which made the machine's thread two to three times slower.
+  static constexpr std::uint32_t BUFFERS = 128;
+  static constexpr std::size_t BUFFER_CHANGES = 4096;
+  static constexpr int HAND_OVER_CHUNKS = 8;
 
   struct Batch {
     enum Then : std::uint8_t { apply, render, finish, stop };
@@ -128,39 +142,45 @@ class FileSound final : public Sound {
     std::uint64_t clock;  // render and finish: up to this clock
   };
 
-  void record_full() override { hand_over(Batch::apply, 0); }
-  // Sends the recorded changes with what to do after them, and records on
-  // into a free buffer (waiting for one if need be). A finish or stop is
-  // the last batch: no buffer is taken after it.
-  void hand_over(Batch::Then then, std::uint64_t clock);
+  void record_full() override { hand_over(Batch::apply); }
+  // Sends the recorded changes with what to do after them (render: up to
+  // the last chunk's end; finish: up to clock), and records on into a free
+  // buffer, waiting for one if need be. A finish or a stop is the last
+  // batch: no buffer is taken after it.
+  void hand_over(Batch::Then then, std::uint64_t clock = 0);
   void render_thread();
+  void open_file();
   bool write_out();
-  void stop_render_thread();
+  void set_failed(std::string message);
+  void join_threads();
   bool fail(std::string& error) {
     error = failed_;
-    chunk_.next = 0;  // every later advance is due, and so reports the failure
     return false;
   }
   std::string io_failure(const char* fallback);
 
-  SoundSettings settings_;
+  const SoundSettings settings_;
   RenderChunk chunk_;
   TempFile temp_;
   FileIo io_;
-  SNDFILE* file_ = nullptr;
-  std::unique_ptr<Writeback> writeback_;  // while file_ is open
 
   // The machine's side.
-  std::uint8_t recording_ = 0;     // the buffer being recorded into
+  std::uint8_t recording_ = 0;      // the buffer being recorded into
+  std::uint64_t render_clock_ = 0;  // the last chunk's end, while no batch has taken it
+  int chunks_pending_ = 0;          // chunks ended since the last batch
+  std::thread loader_;              // loads libsndfile
   std::thread render_;
   Handoff<Batch, BUFFERS> to_render_;
   Handoff<std::uint8_t, BUFFERS> free_buffers_;
   std::unique_ptr<LineChange[]> buffers_{new LineChange[BUFFERS * BUFFER_CHANGES]};
   std::span<LineChange> buffer(std::uint8_t index) { return {&buffers_[index * BUFFER_CHANGES], BUFFER_CHANGES}; }
 
-  // The render thread's side, until it has ended. failed_ is written before
-  // failed_flag_ is set and read only after it is seen set, or after the
-  // thread has ended.
+  // The render thread's side while it runs, the machine's once it has been
+  // joined. failed_ is written before failed_flag_ is set and read only once
+  // that is seen set, or after the join.
+  const SndfileCalls* sf_ = nullptr;
+  SNDFILE* file_ = nullptr;
+  std::unique_ptr<Writeback> writeback_;  // while file_ is open
   std::optional<Synth> synth_;
   std::vector<std::int16_t> samples_;
   std::string failed_;  // the error once the output has failed
@@ -168,6 +188,13 @@ class FileSound final : public Sound {
 };
 
 void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
+  if (then == Batch::render) clock = render_clock_;
+  if (then == Batch::apply && chunks_pending_ > 0) {
+    // A full buffer still carries the chunks that ended while it filled.
+    then = Batch::render;
+    clock = render_clock_;
+  }
+  chunks_pending_ = 0;
   const std::span<const LineChange> changes = recorded();
   to_render_.push({then, recording_, static_cast<std::uint16_t>(changes.size()), clock});
   if (then == Batch::finish || then == Batch::stop) {
@@ -178,13 +205,20 @@ void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
   record_to(buffer(recording_));
 }
 
+void FileSound::set_failed(std::string message) {
+  if (failed_flag_.load(std::memory_order_relaxed)) return;  // the first failure is the one reported
+  failed_ = std::move(message);
+  failed_flag_.store(true, std::memory_order_release);
+}
+
 void FileSound::render_thread() {
   try {
     // Built here, so that the step table is made while the machine runs.
     synth_.emplace(settings_.clock_hz, settings_.rate);
+    samples_.reserve(WRITE_BATCH + settings_.rate / 50 + 16);
+    open_file();
   } catch (const std::exception& e) {
-    failed_ = temp_.failure(std::string("the synthesis cannot start: ") + e.what());
-    failed_flag_.store(true, std::memory_order_release);
+    set_failed(temp_.failure(std::string("the synthesis cannot start: ") + e.what()));
   }
   for (;;) {
     const Batch batch = to_render_.pop();
@@ -200,8 +234,7 @@ void FileSound::render_thread() {
           write_out();
         }
       } catch (const std::exception& e) {
-        failed_ = temp_.failure(std::string("internal error in the synthesis: ") + e.what());
-        failed_flag_.store(true, std::memory_order_release);
+        set_failed(temp_.failure(std::string("internal error in the synthesis: ") + e.what()));
       }
     }
     if (batch.then == Batch::finish) return;
@@ -214,48 +247,57 @@ std::string FileSound::io_failure(const char* fallback) {
   return temp_.failure(std::string(fallback));
 }
 
-bool FileSound::start(const SoundSettings& settings, std::string& error) {
-  const bool flac = ends_with_nocase(settings.path, ".flac");
-  if (!flac && !ends_with_nocase(settings.path, ".wav")) {
-    error = "error: cannot write " + settings.path + ": the name must end in .wav or .flac\n";
+bool FileSound::start(std::string& error) {
+  const bool flac = ends_with_nocase(settings_.path, ".flac");
+  if (!flac && !ends_with_nocase(settings_.path, ".wav")) {
+    error = "error: cannot write " + settings_.path + ": the name must end in .wav or .flac\n";
     return false;
   }
-  if (!temp_.create(settings.path, error)) return false;
+  if (!temp_.create(settings_.path, error)) return false;
 
   // Past a file-size limit the kernel would kill the process with SIGXFSZ
   // and leave the temporary file; ignored, the write fails with EFBIG.
   signal(SIGXFSZ, SIG_IGN);
-
   io_.fd = temp_.fd();
-  SF_VIRTUAL_IO vio{io_length, io_seek, io_read, io_write, io_tell};
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(settings.rate);
-  info.channels = 1;
-  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  file_ = sf_open_virtual(&vio, SFM_WRITE, &info, &io_);
-  if (!file_) {
-    error = io_failure(sf_strerror(nullptr));
-    temp_.discard();
-    return false;
-  }
-  // Out-of-range values saturate instead of wrapping around.
-  sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  writeback_ = std::make_unique<Writeback>(io_.fd);
-  samples_.reserve(WRITE_BATCH + settings.rate / 50 + 16);
 
   for (std::uint8_t i = 1; i < BUFFERS; ++i) free_buffers_.push(i);
   recording_ = 0;
   record_to(buffer(0));
   // SIGINT and SIGTERM stay with the program's thread, whose handler
-  // removes the temporary file: the render thread starts with them blocked.
+  // removes the temporary file: the helpers start with them blocked.
   sigset_t block, previous;
   sigemptyset(&block);
   sigaddset(&block, SIGINT);
   sigaddset(&block, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
+  loader_ = std::thread([] { sndfile_calls(nullptr); });
   render_ = std::thread([this] { render_thread(); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return true;
+}
+
+// On the render thread, before the first batch.
+void FileSound::open_file() {
+  std::string reason;
+  sf_ = sndfile_calls(&reason);
+  if (!sf_) {
+    set_failed(temp_.failure(reason));
+    return;
+  }
+  const bool flac = ends_with_nocase(settings_.path, ".flac");
+  SF_VIRTUAL_IO vio{io_length, io_seek, io_read, io_write, io_tell};
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(settings_.rate);
+  info.channels = 1;
+  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
+  if (!file_) {
+    set_failed(io_failure(sf_->strerror(nullptr)));
+    return;
+  }
+  // Out-of-range values saturate instead of wrapping around.
+  sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  writeback_ = std::make_unique<Writeback>(io_.fd);
 }
 
 // On the render thread. A failure is kept for the machine's side, which
@@ -263,11 +305,10 @@ bool FileSound::start(const SoundSettings& settings, std::string& error) {
 bool FileSound::write_out() {
   if (samples_.empty()) return true;
   sf_count_t n = static_cast<sf_count_t>(samples_.size());
-  sf_count_t written = sf_write_short(file_, samples_.data(), n);
+  sf_count_t written = sf_->write_short(file_, samples_.data(), n);
   samples_.clear();
   if (written != n || io_.error != 0) {
-    failed_ = io_failure(sf_strerror(file_));
-    failed_flag_.store(true, std::memory_order_release);
+    set_failed(io_failure(sf_->strerror(file_)));
     return false;
   }
   writeback_->written();
@@ -275,23 +316,23 @@ bool FileSound::write_out() {
 }
 
 bool FileSound::finish(std::uint64_t clock, std::string& error) {
-  if (!file_ || !render_.joinable()) {
+  if (!render_.joinable()) {
     if (failed_.empty()) failed_ = temp_.failure(EBADF);
     abandon();
     return fail(error);
   }
   hand_over(Batch::finish, clock);
-  render_.join();
+  join_threads();
   if (failed_flag_.load(std::memory_order_acquire)) {
     abandon();
     return fail(error);
   }
   writeback_->stop();
   // Closing writes FLAC's last frame and the WAV header's final lengths.
-  int closed = sf_close(file_);
+  int closed = sf_->close(file_);
   file_ = nullptr;
   if (closed != 0 || io_.error != 0) {
-    failed_ = io_failure(sf_error_number(closed));
+    failed_ = io_failure(sf_->error_number(closed));
     abandon();
     return fail(error);
   }
@@ -299,16 +340,16 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
   return true;
 }
 
-void FileSound::stop_render_thread() {
-  if (!render_.joinable()) return;
-  hand_over(Batch::stop, 0);
-  render_.join();
+void FileSound::join_threads() {
+  if (render_.joinable()) render_.join();
+  if (loader_.joinable()) loader_.join();
 }
 
 void FileSound::abandon() {
-  stop_render_thread();
+  if (render_.joinable()) hand_over(Batch::stop);
+  join_threads();
   if (writeback_) writeback_->stop();
-  if (file_) sf_close(file_);
+  if (file_) sf_->close(file_);
   file_ = nullptr;
   temp_.discard();
   io_.fd = -1;
@@ -318,6 +359,6 @@ void FileSound::abandon() {
 
 std::unique_ptr<Sound> open_file_sound(const SoundSettings& settings, std::string& error) {
   auto sound = std::make_unique<FileSound>(settings);
-  if (!sound->start(settings, error)) return nullptr;
+  if (!sound->start(error)) return nullptr;
   return sound;
 }
