@@ -1,5 +1,6 @@
 #include "sound/file_sound.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@
 #include "sound/sndfile_library.h"
 #include "sound/synth/synth.h"
 #include "sound/temp_file.h"
-#include "sound/writeback.h"
 
 namespace {
 
@@ -180,7 +180,6 @@ class FileSound final : public Sound {
   // that is seen set, or after the join.
   const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
-  std::unique_ptr<Writeback> writeback_;  // while file_ is open
   std::optional<Synth> synth_;
   std::vector<std::int16_t> samples_;
   std::string failed_;  // the error once the output has failed
@@ -270,8 +269,14 @@ bool FileSound::start(std::string& error) {
   sigaddset(&block, SIGINT);
   sigaddset(&block, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
-  loader_ = std::thread([] { sndfile_calls(nullptr); });
-  render_ = std::thread([this] { render_thread(); });
+  loader_ = std::thread([] {
+    pthread_setname_np(pthread_self(), "snrl load");
+    sndfile_calls(nullptr);
+  });
+  render_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "snrl render");
+    render_thread();
+  });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return true;
 }
@@ -297,7 +302,6 @@ void FileSound::open_file() {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  writeback_ = std::make_unique<Writeback>(io_.fd);
 }
 
 // On the render thread. A failure is kept for the machine's side, which
@@ -311,7 +315,6 @@ bool FileSound::write_out() {
     set_failed(io_failure(sf_->strerror(file_)));
     return false;
   }
-  writeback_->written();
   return true;
 }
 
@@ -327,7 +330,6 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
     abandon();
     return fail(error);
   }
-  writeback_->stop();
   // Closing writes FLAC's last frame and the WAV header's final lengths.
   int closed = sf_->close(file_);
   file_ = nullptr;
@@ -348,7 +350,6 @@ void FileSound::join_threads() {
 void FileSound::abandon() {
   if (render_.joinable()) hand_over(Batch::stop);
   join_threads();
-  if (writeback_) writeback_->stop();
   if (file_) sf_->close(file_);
   file_ = nullptr;
   temp_.discard();

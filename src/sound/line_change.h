@@ -16,6 +16,8 @@ class LineChange {
   enum Line : std::uint8_t { speaker, dac };
   static constexpr std::uint64_t CLOCK_LIMIT = std::uint64_t{1} << 55;
 
+  // Uninitialised, like a plain integer: record buffers are written before
+  // they are read.
   LineChange() = default;
   // level: speaker 1 high, 0 low; dac the latch.
   constexpr LineChange(std::uint64_t clock, Line line, std::uint8_t level)
@@ -26,5 +28,5 @@ class LineChange {
   constexpr std::uint8_t level() const { return static_cast<std::uint8_t>(bits_ >> 1); }
 
  private:
-  std::uint64_t bits_ = 0;
+  std::uint64_t bits_;
 };

@@ -272,44 +272,78 @@ struct Synth::Steps {
   // buffer.
   template <bool EXACT>
   [[gnu::always_inline]] static void apply(Synth& s, const LineChange* c, const LineChange* end) {
+    // What a step reads and changes, in locals for the batch: the window's
+    // stores go through byte copies, which could alias any field, so the
+    // fields themselves would be read again at every change. They are
+    // written back at the end, and before the buffer grows.
+    bool speaker_high = s.speaker_high_;
+    int dac_level = s.dac_level_;
+    std::size_t used = s.used_;
+    std::int64_t first_sample = s.base_ + STEP_LEAD;  // a step at this sample starts at slot 0
+    std::uint64_t room = s.step_room_;
+    std::uint32_t* slots = s.buffer_.data();
+    const std::uint64_t rate_step = s.rate_step_, den = s.phase_den_, reciprocal = s.reciprocal_;
+    const std::int32_t* const swings = s.swings_;
+    const std::int32_t* const deltas = s.deltas_;
+    const std::int32_t* const steps = s.steps_;
+    const std::uint64_t interp_scale = s.interp_scale_;
     Window w;
     for (; c != end; ++c) {
       std::int32_t scale;
       if (c->line() == LineChange::speaker) {
         const bool high = c->level() != 0;
-        if (high == s.speaker_high_) continue;
-        s.speaker_high_ = high;
+        if (high == speaker_high) continue;
+        speaker_high = high;
         scale = high ? -SPEAKER_SWING : SPEAKER_SWING;
       } else {
         const int level = static_cast<int>(c->level()) - 128;
-        if (level == s.dac_level_) continue;
-        scale = level - s.dac_level_;
-        s.dac_level_ = level;
+        if (level == dac_level) continue;
+        scale = level - dac_level;
+        dac_level = level;
       }
-      const Position p = s.position(c->clock());
-      Slots at;
-      if (!s.step_fits(p.sample, at)) [[unlikely]] {
+      // position(), on the locals.
+      const std::uint64_t num = c->clock() * rate_step;
+      std::uint64_t sample = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
+      std::uint64_t rest = num - sample * den;
+      if (rest >= den) {
+        ++sample;
+        rest -= den;
+      }
+      std::int64_t start = static_cast<std::int64_t>(sample) - first_sample;
+      // One test for a step before the rendered time (start < 0, huge as
+      // unsigned) and one past the buffer's end.
+      if (static_cast<std::uint64_t>(start) >= room) [[unlikely]] {
         w.flush();
+        s.speaker_high_ = speaker_high;
+        s.dac_level_ = dac_level;
+        s.used_ = used;
         s.make_room_for(c->clock());
-        s.step_fits(p.sample, at);
+        room = s.step_room_;
+        slots = s.buffer_.data();
       }
-      w.move_to(at.out);
+      const std::size_t first = static_cast<std::size_t>(start);
+      used = std::max(used, first + STEP_TAPS);
+      const std::size_t shift = first & (STEP_ALIGN - 1);
+      w.move_to(slots + (first - shift));
       if constexpr (EXACT) {
-        const std::size_t row = padded_row(p.rest) - at.shift;
+        const std::size_t row = padded_row(rest) - shift;
         if (scale == SPEAKER_SWING) {
-          w.add(s.swings_ + row);
+          w.add(swings + row);
         } else if (scale == -SPEAKER_SWING) {
-          w.sub(s.swings_ + row);
+          w.sub(swings + row);
         } else {
-          w.add_scaled(s.deltas_ + row, scale);
+          w.add_scaled(deltas + row, scale);
         }
       } else {
-        const std::uint64_t phase = (p.rest * s.interp_scale_) >> 32;
-        const std::int32_t* a = s.steps_ + padded_step(phase >> 16) - at.shift;
+        const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
+        const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
         w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), scale);
       }
     }
     w.flush();
+    s.speaker_high_ = speaker_high;
+    s.dac_level_ = dac_level;
+    s.used_ = used;
   }
 
   // A step whose row does not fit the buffer (or lies before the rendered
