@@ -288,21 +288,11 @@ struct Synth::Steps {
     const std::int32_t* const steps = s.steps_;
     const std::uint64_t interp_scale = s.interp_scale_;
     Window w;
-    for (; c != end; ++c) {
-      std::int32_t scale;
-      if (c->line() == LineChange::speaker) {
-        const bool high = c->level() != 0;
-        if (high == speaker_high) continue;
-        speaker_high = high;
-        scale = high ? -SPEAKER_SWING : SPEAKER_SWING;
-      } else {
-        const int level = static_cast<int>(c->level()) - 128;
-        if (level == dac_level) continue;
-        scale = level - dac_level;
-        dac_level = level;
-      }
+    // Puts the window over the step at clock; returns the position's
+    // remainder, and in shift where the row starts within its block.
+    auto place = [&](std::uint64_t clock, std::size_t& shift) [[gnu::always_inline]] {
       // position(), on the locals.
-      const std::uint64_t num = c->clock() * rate_step;
+      const std::uint64_t num = clock * rate_step;
       std::uint64_t sample = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
       std::uint64_t rest = num - sample * den;
       if (rest >= den) {
@@ -317,27 +307,46 @@ struct Synth::Steps {
         s.speaker_high_ = speaker_high;
         s.dac_level_ = dac_level;
         s.used_ = used;
-        s.make_room_for(c->clock());
+        s.make_room_for(clock);
         room = s.step_room_;
         slots = s.buffer_.data();
       }
       const std::size_t first = static_cast<std::size_t>(start);
       used = std::max(used, first + STEP_TAPS);
-      const std::size_t shift = first & (STEP_ALIGN - 1);
+      shift = first & (STEP_ALIGN - 1);
       w.move_to(slots + (first - shift));
-      if constexpr (EXACT) {
-        const std::size_t row = padded_row(rest) - shift;
-        if (scale == SPEAKER_SWING) {
-          w.add(swings + row);
-        } else if (scale == -SPEAKER_SWING) {
-          w.sub(swings + row);
+      return rest;
+    };
+    for (; c != end; ++c) {
+      std::size_t shift;
+      if (c->line() == LineChange::speaker) {
+        const bool high = c->level() != 0;
+        if (high == speaker_high) continue;
+        speaker_high = high;
+        const std::uint64_t rest = place(c->clock(), shift);
+        if constexpr (EXACT) {
+          const std::int32_t* row = swings + padded_row(rest) - shift;
+          high ? w.sub(row) : w.add(row);
         } else {
-          w.add_scaled(deltas + row, scale);
+          const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
+          const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
+          const std::int32_t fraction = static_cast<std::int32_t>(phase & 0xFFFF);
+          high ? w.add_blended(a, a + STEP_STEP_ROW, fraction, -SPEAKER_SWING)
+               : w.add_blended(a, a + STEP_STEP_ROW, fraction, SPEAKER_SWING);
         }
       } else {
-        const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
-        const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
-        w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), scale);
+        const int level = static_cast<int>(c->level()) - 128;
+        if (level == dac_level) continue;
+        const std::int32_t delta = level - dac_level;
+        dac_level = level;
+        const std::uint64_t rest = place(c->clock(), shift);
+        if constexpr (EXACT) {
+          w.add_scaled(deltas + padded_row(rest) - shift, delta);
+        } else {
+          const std::uint64_t phase = (rest * interp_scale) >> 32;
+          const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
+          w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), delta);
+        }
       }
     }
     w.flush();
