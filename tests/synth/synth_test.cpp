@@ -69,6 +69,45 @@ INSTANTIATE_TEST_SUITE_P(Rates, Chunking, ::testing::ValuesIn(SETTINGS), [](cons
   return std::to_string(param_info.param.clock_hz) + "_" + std::to_string(param_info.param.rate);
 });
 
+// apply() takes the same changes a batch at a time and must give the same
+// samples as one call per change, for batches of any length (one change,
+// a block's worth, many blocks, the whole run), rendered between batches or
+// not, on both vector units. The batches also see what the machine never
+// sends: a change earlier than the last one (the window moves back), a jump
+// far ahead, and a buffer that must grow mid-batch.
+TEST_P(Chunking, BatchesGiveTheSameSamples) {
+  const auto [clock_hz, rate] = GetParam();
+  const std::uint64_t end = 300000;
+  auto changes = busy_changes(end - 40000);
+  // Out of order inside what will be one batch, then a long silence and a
+  // burst past the buffer's first size.
+  std::swap(changes[100], changes[103]);
+  for (std::uint64_t t = end - 30000; t < end - 100; t += 3)
+    changes.push_back({t, LineChange::dac, static_cast<std::uint8_t>(t * 7)});
+  for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
+    const auto reference = render_all(clock_hz, rate, changes, end, 1.0, unit);
+    for (std::size_t batch : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, changes.size()}) {
+      for (bool render_between : {false, true}) {
+        Synth synth(clock_hz, rate, 1.0, unit);
+        std::vector<std::int16_t> out;
+        for (std::size_t i = 0; i < changes.size(); i += batch) {
+          const std::size_t n = std::min(batch, changes.size() - i);
+          synth.apply({changes.data() + i, n});
+          // Render up to the earliest clock a later change may have.
+          if (render_between && i + n < changes.size()) {
+            std::uint64_t next = changes[i + n].clock();
+            for (std::size_t j = i + n; j < changes.size() && j < i + n + 8; ++j) next = std::min(next, changes[j].clock());
+            synth.render(next, out);
+          }
+        }
+        synth.finish(end, out);
+        EXPECT_EQ(out, reference) << "batches of " << batch << (render_between ? ", rendered between" : "")
+                                  << (unit == Synth::VectorUnit::best ? ", best" : ", baseline") << " vector unit";
+      }
+    }
+  }
+}
+
 // render() emits only final samples, and all of them: a change at the
 // render clock reaches the first sample not emitted (the far tail of the
 // kernel, made visible with a huge gain) and none before it.
