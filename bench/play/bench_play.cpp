@@ -3,12 +3,16 @@
 //
 //   snrl_bench_play                 Google Benchmark; wave_s_per_cpu_s is
 //                                   seconds of wave played per CPU second
-//   snrl_bench_play --once [OUTPUT] one playback, for callgrind.sh
-//                                   (OUTPUT 0 beep, 1 printer)
+//   snrl_bench_play --once [OUTPUT [SOUND]]
+//                                   one playback, for callgrind.sh (OUTPUT 0
+//                                   beep, 1 printer; SOUND 1: the changes
+//                                   are reported to a sound that drops them)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -30,11 +34,30 @@ std::vector<std::uint8_t> make_wave() {
   return s;
 }
 
+// A sound that takes the machine's line changes and drops them: the cost of
+// reporting them, without any synthesis.
+class DroppingSound final : public Sound {
+ public:
+  bool advance(std::uint64_t, std::string&) override {
+    record_to(record_);
+    return true;
+  }
+  bool finish(std::uint64_t, std::string&) override { return true; }
+  void abandon() override {}
+
+ private:
+  void record_full() override { record_to(record_); }
+  LineChange record_[1024];
+};
+
 // Returns the machine's clock at the end: (length + 1) * period. Kept out of
 // line as the one function callgrind.sh counts: with link-time optimisation
 // play_wave itself may be inlined into it.
-[[gnu::noinline]] std::uint64_t play_once(std::vector<std::uint8_t>& samples, std::int16_t output) {
-  Machine machine{MachineConfig{}};
+[[gnu::noinline]] std::uint64_t play_once(std::vector<std::uint8_t>& samples, std::int16_t output,
+                                          bool with_sound = false) {
+  MachineConfig config;
+  if (with_sound) config.sound = std::make_unique<DroppingSound>();
+  Machine machine{std::move(config)};
   pc98_use(&machine);
   play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), FREQUENCY_KHZ, output);
   pc98_use(nullptr);
@@ -44,9 +67,10 @@ std::vector<std::uint8_t> make_wave() {
 void play(benchmark::State& state) {
   std::vector<std::uint8_t> samples = make_wave();
   const auto output = static_cast<std::int16_t>(state.range(0));
+  const bool with_sound = state.range(1) != 0;
   std::uint64_t clocks = 0;
   for (auto _ : state) {
-    clocks += play_once(samples, output);
+    clocks += play_once(samples, output, with_sound);
     benchmark::ClobberMemory();
   }
   const double wave_seconds = static_cast<double>(clocks) / 2457600.0;
@@ -54,10 +78,17 @@ void play(benchmark::State& state) {
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(samples.size()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(output == OUTPUT_PRINTER ? "printer" : "beep");
+  state.SetLabel(std::string(output == OUTPUT_PRINTER ? "printer" : "beep") +
+                 (with_sound ? ", changes reported" : ""));
 }
 
-BENCHMARK(play)->Arg(OUTPUT_BEEP)->Arg(OUTPUT_PRINTER)->Unit(benchmark::kMillisecond);
+// Second argument 1: with a sound that drops the changes it is given.
+BENCHMARK(play)
+    ->Args({OUTPUT_BEEP, 0})
+    ->Args({OUTPUT_PRINTER, 0})
+    ->Args({OUTPUT_BEEP, 1})
+    ->Args({OUTPUT_PRINTER, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -65,7 +96,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--once") == 0) {
     std::vector<std::uint8_t> samples = make_wave();
     const auto output = static_cast<std::int16_t>(argc >= 3 ? std::atoi(argv[2]) : OUTPUT_BEEP);
-    return play_once(samples, output) == 0 ? 1 : 0;
+    const bool with_sound = argc >= 4 && std::atoi(argv[3]) != 0;
+    return play_once(samples, output, with_sound) == 0 ? 1 : 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -61,11 +61,9 @@ class DeviceSound final : public Sound {
 
   bool start(const SoundSettings& settings, std::string& error);
 
-  void speaker(std::uint64_t clock, bool high) override { synth_->speaker(clock, high); }
-  void dac(std::uint64_t clock, std::uint8_t latch) override { synth_->dac(clock, latch); }
-
   bool advance(std::uint64_t clock, std::string& error) override {
     if (!chunk_->due(clock)) return true;
+    take_changes();
     synth_->render(clock, samples_);
     return queue(error) && wait_until_queued(ahead_frames_, error);
   }
@@ -74,6 +72,11 @@ class DeviceSound final : public Sound {
   void abandon() override;
 
  private:
+  void record_full() override { take_changes(); }
+  void take_changes() {
+    if (synth_) synth_->apply(recorded());
+    record_to(record_);
+  }
   bool queue(std::string& error);
   // Sleeps until at most frames remain queued. Fails when the device stops
   // or takes nothing for STALL_LIMIT.
@@ -87,6 +90,7 @@ class DeviceSound final : public Sound {
   std::optional<Synth> synth_;
   std::optional<RenderChunk> chunk_;
   std::vector<std::int16_t> samples_;
+  LineChange record_[1024];  // about 10 ms of a playback: two changes a sample
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
   int rate_ = 0;
@@ -182,6 +186,7 @@ bool DeviceSound::finish(std::uint64_t clock, std::string& error) {
     error = "error: the audio device is closed.\n";
     return false;
   }
+  take_changes();
   synth_->finish(clock, samples_);
   bool ok = queue(error) && wait_until_queued(0, error);
   // The last samples left the queue for the device's buffer; let it play.

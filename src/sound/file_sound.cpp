@@ -1,19 +1,25 @@
 #include "sound/file_sound.h"
 
+#include <pthread.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
+#include <optional>
+#include <span>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
+#include "sound/handoff.h"
 #include "sound/render_chunk.h"
+#include "sound/sndfile_library.h"
 #include "sound/synth/synth.h"
 #include "sound/temp_file.h"
-#include "sound/writeback.h"
 
 namespace {
 
@@ -82,109 +88,253 @@ sf_count_t io_tell(void* user) {
   return lseek(io->fd, 0, SEEK_CUR);
 }
 
+// A file needs no pacing, so the synthesis and the writing run on a thread
+// of their own beside the machine: the machine records line changes into
+// one of a pool of buffers and hands each over with what to do after it
+// (nothing more, render up to a clock, finish), and the render thread hands
+// the buffer back once it has applied the changes. The machine waits only
+// when every buffer is in flight. The render thread starts by building the
+// step table and opening the file through libsndfile, which a third thread
+// loads meanwhile; the pool holds the first milliseconds of the machine's
+// changes while it does.
 class FileSound final : public Sound {
  public:
-  explicit FileSound(const SoundSettings& settings) : synth_(settings.clock_hz, settings.rate), chunk_(settings.clock_hz) {}
+  explicit FileSound(const SoundSettings& settings) : settings_(settings), chunk_(settings.clock_hz) {}
   ~FileSound() override { abandon(); }
 
-  bool start(const SoundSettings& settings, std::string& error);
+  bool start(std::string& error);
 
-  void speaker(std::uint64_t clock, bool high) override { synth_.speaker(clock, high); }
-  void dac(std::uint64_t clock, std::uint8_t latch) override { synth_.dac(clock, latch); }
-
-  bool advance(std::uint64_t clock, std::string& error) override {
+  // A chunk's end is rendered with the batch that holds its changes: the
+  // batch goes when its buffer is three quarters full, or after
+  // HAND_OVER_CHUNKS chunks however few changes they made.
+  //
+  // A failure of the file (a write refused, the disk full) is reported by
+  // finish, never here: the render thread finds it at a moment that depends
+  // on how far it lags the machine, and the program's output must not. The
+  // machine's time to its end is short next to that of a device.
+  bool advance(std::uint64_t clock, std::string&) override {
     if (!chunk_.due(clock)) return true;
-    if (!failed_.empty()) return fail(error);
-    synth_.render(clock, samples_);
-    return samples_.size() < WRITE_BATCH || write_out(error);
+    render_clock_ = clock;
+    if (recorded().size() >= BUFFER_CHANGES / 4 * 3 || ++chunks_pending_ == HAND_OVER_CHUNKS)
+      hand_over(Batch::render);
+    return true;
   }
 
   bool finish(std::uint64_t clock, std::string& error) override;
   void abandon() override;
 
  private:
-  bool write_out(std::string& error);
+  // 128 buffers of 4,096 changes (32 KB, about 45 ms of a playback on the
+  // beeper), 4 MB in all. Besides holding the changes made while the render
+  // thread starts, a large pool keeps a buffer away from the machine until
+  // the render thread's cache has let it go: written again while that core
+  // still held its lines, each store would first have to take its line
+  // back, which made the machine's thread two to three times slower.
+  static constexpr std::uint32_t BUFFERS = 128;
+  static constexpr std::size_t BUFFER_CHANGES = 4096;
+  static constexpr int HAND_OVER_CHUNKS = 8;
+
+  struct Batch {
+    enum Then : std::uint8_t { apply, render, finish, stop };
+    Then then;
+    std::uint8_t buffer;
+    std::uint16_t count;
+    std::uint64_t clock;  // render and finish: up to this clock
+  };
+
+  void record_full() override { hand_over(Batch::apply); }
+  // Sends the recorded changes with what to do after them (render: up to
+  // the last chunk's end; finish: up to clock), and records on into a free
+  // buffer, waiting for one if need be. A finish or a stop is the last
+  // batch: no buffer is taken after it.
+  void hand_over(Batch::Then then, std::uint64_t clock = 0);
+  void render_thread();
+  void open_file();
+  bool write_out();
+  void set_failed(std::string message);
+  void join_threads();
   bool fail(std::string& error) {
     error = failed_;
-    chunk_.next = 0;  // every later advance is due, and so reports the failure
     return false;
   }
   std::string io_failure(const char* fallback);
 
-  Synth synth_;
+  const SoundSettings settings_;
   RenderChunk chunk_;
   TempFile temp_;
   FileIo io_;
+
+  // The machine's side.
+  std::uint8_t recording_ = 0;      // the buffer being recorded into
+  std::uint64_t render_clock_ = 0;  // the last chunk's end, while no batch has taken it
+  int chunks_pending_ = 0;          // chunks ended since the last batch
+  std::thread loader_;              // loads libsndfile
+  std::thread render_;
+  Handoff<Batch, BUFFERS> to_render_;
+  Handoff<std::uint8_t, BUFFERS> free_buffers_;
+  std::unique_ptr<LineChange[]> buffers_{new LineChange[BUFFERS * BUFFER_CHANGES]};
+  std::span<LineChange> buffer(std::uint8_t index) { return {&buffers_[index * BUFFER_CHANGES], BUFFER_CHANGES}; }
+
+  // The render thread's side while it runs, the machine's once it has been
+  // joined. failed_ is written before failed_flag_ is set and read only once
+  // that is seen set, or after the join.
+  const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
-  std::unique_ptr<Writeback> writeback_;  // while file_ is open
+  std::optional<Synth> synth_;
   std::vector<std::int16_t> samples_;
   std::string failed_;  // the error once the output has failed
+  std::atomic<bool> failed_flag_{false};
 };
+
+void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
+  if (then == Batch::render) clock = render_clock_;
+  if (then == Batch::apply && chunks_pending_ > 0) {
+    // A full buffer still carries the chunks that ended while it filled.
+    then = Batch::render;
+    clock = render_clock_;
+  }
+  chunks_pending_ = 0;
+  const std::span<const LineChange> changes = recorded();
+  to_render_.push({then, recording_, static_cast<std::uint16_t>(changes.size()), clock});
+  if (then == Batch::finish || then == Batch::stop) {
+    record_to({});
+    return;
+  }
+  recording_ = free_buffers_.pop();
+  record_to(buffer(recording_));
+}
+
+void FileSound::set_failed(std::string message) {
+  if (failed_flag_.load(std::memory_order_relaxed)) return;  // the first failure is the one reported
+  failed_ = std::move(message);
+  failed_flag_.store(true, std::memory_order_release);
+}
+
+void FileSound::render_thread() {
+  try {
+    // Built here, so that the step table is made while the machine runs.
+    synth_.emplace(settings_.clock_hz, settings_.rate);
+    samples_.reserve(WRITE_BATCH + settings_.rate / 50 + 16);
+    open_file();
+  } catch (const std::exception& e) {
+    set_failed(temp_.failure(std::string("the synthesis cannot start: ") + e.what()));
+  }
+  for (;;) {
+    const Batch batch = to_render_.pop();
+    if (batch.then == Batch::stop) return;
+    if (!failed_flag_.load(std::memory_order_relaxed)) {
+      try {
+        synth_->apply(buffer(batch.buffer).first(batch.count));
+        if (batch.then == Batch::render) {
+          synth_->render(batch.clock, samples_);
+          if (samples_.size() >= WRITE_BATCH) write_out();
+        } else if (batch.then == Batch::finish) {
+          synth_->finish(batch.clock, samples_);
+          write_out();
+        }
+      } catch (const std::exception& e) {
+        set_failed(temp_.failure(std::string("internal error in the synthesis: ") + e.what()));
+      }
+    }
+    if (batch.then == Batch::finish) return;
+    free_buffers_.push(batch.buffer);
+  }
+}
 
 std::string FileSound::io_failure(const char* fallback) {
   if (io_.error != 0) return temp_.failure(io_.error);
   return temp_.failure(std::string(fallback));
 }
 
-bool FileSound::start(const SoundSettings& settings, std::string& error) {
-  const bool flac = ends_with_nocase(settings.path, ".flac");
-  if (!flac && !ends_with_nocase(settings.path, ".wav")) {
-    error = "error: cannot write " + settings.path + ": the name must end in .wav or .flac\n";
+bool FileSound::start(std::string& error) {
+  const bool flac = ends_with_nocase(settings_.path, ".flac");
+  if (!flac && !ends_with_nocase(settings_.path, ".wav")) {
+    error = "error: cannot write " + settings_.path + ": the name must end in .wav or .flac\n";
     return false;
   }
-  if (!temp_.create(settings.path, error)) return false;
+  if (!temp_.create(settings_.path, error)) return false;
 
   // Past a file-size limit the kernel would kill the process with SIGXFSZ
   // and leave the temporary file; ignored, the write fails with EFBIG.
   signal(SIGXFSZ, SIG_IGN);
-
   io_.fd = temp_.fd();
-  SF_VIRTUAL_IO vio{io_length, io_seek, io_read, io_write, io_tell};
-  SF_INFO info{};
-  info.samplerate = static_cast<int>(settings.rate);
-  info.channels = 1;
-  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-  file_ = sf_open_virtual(&vio, SFM_WRITE, &info, &io_);
-  if (!file_) {
-    error = io_failure(sf_strerror(nullptr));
-    temp_.discard();
-    return false;
-  }
-  // Out-of-range values saturate instead of wrapping around.
-  sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  writeback_ = std::make_unique<Writeback>(io_.fd);
-  samples_.reserve(WRITE_BATCH + settings.rate / 50 + 16);
+
+  for (std::uint8_t i = 1; i < BUFFERS; ++i) free_buffers_.push(i);
+  recording_ = 0;
+  record_to(buffer(0));
+  // SIGINT and SIGTERM stay with the program's thread, whose handler
+  // removes the temporary file: the helpers start with them blocked.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  loader_ = std::thread([] {
+    pthread_setname_np(pthread_self(), "snrl load");
+    sndfile_calls(nullptr);
+  });
+  render_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "snrl render");
+    render_thread();
+  });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return true;
 }
 
-bool FileSound::write_out(std::string& error) {
+// On the render thread, before the first batch.
+void FileSound::open_file() {
+  std::string reason;
+  sf_ = sndfile_calls(&reason);
+  if (!sf_) {
+    set_failed(temp_.failure(reason));
+    return;
+  }
+  const bool flac = ends_with_nocase(settings_.path, ".flac");
+  SF_VIRTUAL_IO vio{io_length, io_seek, io_read, io_write, io_tell};
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(settings_.rate);
+  info.channels = 1;
+  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
+  if (!file_) {
+    set_failed(io_failure(sf_->strerror(nullptr)));
+    return;
+  }
+  // Out-of-range values saturate instead of wrapping around.
+  sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+// On the render thread. A failure is kept for the machine's side, which
+// reports it and abandons the file.
+bool FileSound::write_out() {
   if (samples_.empty()) return true;
   sf_count_t n = static_cast<sf_count_t>(samples_.size());
-  sf_count_t written = sf_write_short(file_, samples_.data(), n);
+  sf_count_t written = sf_->write_short(file_, samples_.data(), n);
   samples_.clear();
   if (written != n || io_.error != 0) {
-    failed_ = io_failure(sf_strerror(file_));
-    abandon();
-    return fail(error);
+    set_failed(io_failure(sf_->strerror(file_)));
+    return false;
   }
-  writeback_->written();
   return true;
 }
 
 bool FileSound::finish(std::uint64_t clock, std::string& error) {
-  if (!failed_.empty()) return fail(error);
-  if (!file_) {
-    failed_ = temp_.failure(EBADF);
+  if (!render_.joinable()) {
+    if (failed_.empty()) failed_ = temp_.failure(EBADF);
+    abandon();
     return fail(error);
   }
-  synth_.finish(clock, samples_);
-  if (!write_out(error)) return false;
-  writeback_->stop();
+  hand_over(Batch::finish, clock);
+  join_threads();
+  if (failed_flag_.load(std::memory_order_acquire)) {
+    abandon();
+    return fail(error);
+  }
   // Closing writes FLAC's last frame and the WAV header's final lengths.
-  int closed = sf_close(file_);
+  int closed = sf_->close(file_);
   file_ = nullptr;
   if (closed != 0 || io_.error != 0) {
-    failed_ = io_failure(sf_error_number(closed));
+    failed_ = io_failure(sf_->error_number(closed));
     abandon();
     return fail(error);
   }
@@ -192,9 +342,15 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
   return true;
 }
 
+void FileSound::join_threads() {
+  if (render_.joinable()) render_.join();
+  if (loader_.joinable()) loader_.join();
+}
+
 void FileSound::abandon() {
-  if (writeback_) writeback_->stop();
-  if (file_) sf_close(file_);
+  if (render_.joinable()) hand_over(Batch::stop);
+  join_threads();
+  if (file_) sf_->close(file_);
   file_ = nullptr;
   temp_.discard();
   io_.fd = -1;
@@ -204,6 +360,6 @@ void FileSound::abandon() {
 
 std::unique_ptr<Sound> open_file_sound(const SoundSettings& settings, std::string& error) {
   auto sound = std::make_unique<FileSound>(settings);
-  if (!sound->start(settings, error)) return nullptr;
+  if (!sound->start(error)) return nullptr;
   return sound;
 }

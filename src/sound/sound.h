@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+#include "sound/line_change.h"
 
 struct SoundSettings {
   enum class Target { device, file };
@@ -28,9 +31,9 @@ class Sound {
 
   // The speaker line (counter 1's OUT gated by the system port) changed to
   // high or low at clock.
-  virtual void speaker(std::uint64_t clock, bool high) = 0;
+  void speaker(std::uint64_t clock, bool high) { record({clock, LineChange::speaker, high}); }
   // The printer latch, and so the DAC, took a new value at clock.
-  virtual void dac(std::uint64_t clock, std::uint8_t latch) = 0;
+  void dac(std::uint64_t clock, std::uint8_t latch) { record({clock, LineChange::dac, latch}); }
   // The machine has run up to clock; nothing before it changes any more.
   // Renders what is complete and, on the device, waits to keep pace with
   // real time. Returns false with error set when the output failed.
@@ -41,4 +44,29 @@ class Sound {
   virtual bool finish(std::uint64_t clock, std::string& error) = 0;
   // The run failed: drop everything, remove any temporary file.
   virtual void abandon() = 0;
+
+ protected:
+  // Line changes are recorded into a buffer the output provides and reach
+  // it in batches: a change per call through a virtual function would cost
+  // more than the synthesis of its step. The output takes recorded() (in
+  // order) whenever it renders, and at the latest when the buffer is full,
+  // and gives a buffer for the next ones with record_to().
+  std::span<const LineChange> recorded() const { return {record_begin_, record_next_}; }
+  void record_to(std::span<LineChange> buffer) {
+    record_begin_ = record_next_ = buffer.data();
+    record_end_ = buffer.data() + buffer.size();
+  }
+  // The buffer is full (or none was given yet): take recorded() and call
+  // record_to() with room for at least one change.
+  virtual void record_full() = 0;
+
+ private:
+  void record(LineChange change) {
+    if (record_next_ == record_end_) [[unlikely]]
+      record_full();
+    *record_next_++ = change;
+  }
+  LineChange* record_begin_ = nullptr;
+  LineChange* record_next_ = nullptr;
+  LineChange* record_end_ = nullptr;
 };

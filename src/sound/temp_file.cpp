@@ -72,13 +72,6 @@ void release_slot(int slot) {
   if (--slots_taken == 0) restore_handlers();
 }
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string leaf_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -175,9 +168,15 @@ bool TempFile::commit(std::string& error) {
     error = failure(EBADF);
     return false;
   }
+  // No fsync: the data reaches the disk in the kernel's own time, as for
+  // any program that writes a file, and waiting for it (3 ms when the disk
+  // is idle, tens when it is busy) would be most of a render's time. The
+  // rename is what keeps a part-written file from ever having the target's
+  // name; only a crash of the whole system before the kernel has written
+  // the file could leave less, and ext4, which writes out a file renamed
+  // over another before the rename itself, keeps the old or the new one.
   int err = 0;
-  if (fsync(fd_) != 0) err = errno;
-  if (close(fd_) != 0 && err == 0) err = errno;
+  if (close(fd_) != 0) err = errno;
   fd_ = -1;
   if (err == 0 && rename(temp_path_.c_str(), final_path_.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -189,13 +188,6 @@ bool TempFile::commit(std::string& error) {
   release_slot(slot_);
   slot_ = -1;
   temp_path_.clear();
-  // Make the new name itself durable; a folder that refuses is no failure
-  // of the file.
-  int dir = open(folder_of(final_path_).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
   return true;
 }
 

@@ -28,8 +28,7 @@ class TempFile {
   int fd() const { return fd_; }
   const std::string& path() const { return temp_path_; }
 
-  // Flushes the data to the disk, closes the file and renames it over the
-  // target. On failure the temporary file is removed and error names the
+  // Closes the file and renames it over the target. On failure the temporary file is removed and error names the
   // target and the reason; the target is left as it was.
   bool commit(std::string& error);
 

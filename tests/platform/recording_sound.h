@@ -21,15 +21,15 @@ class RecordingSound : public Sound {
   // reaches fail_at.
   explicit RecordingSound(std::vector<SoundEvent>* log, std::uint64_t fail_at = UINT64_MAX)
       : log_(log), fail_at_(fail_at) {}
-  void speaker(std::uint64_t clock, bool high) override { log_->push_back({SoundEvent::speaker, clock, high}); }
-  void dac(std::uint64_t clock, std::uint8_t latch) override { log_->push_back({SoundEvent::dac, clock, latch}); }
   bool advance(std::uint64_t clock, std::string& error) override {
+    take_changes();
     log_->push_back({SoundEvent::advance, clock, 0});
     if (clock < fail_at_) return true;
     error = "error: the test's sound output failed.\n";
     return false;
   }
   bool finish(std::uint64_t clock, std::string&) override {
+    take_changes();
     log_->push_back({SoundEvent::finish, clock, 0});
     return true;
   }
@@ -38,6 +38,15 @@ class RecordingSound : public Sound {
   void abandon() override { std::fputs("sound abandoned\n", stderr); }
 
  private:
+  void record_full() override { take_changes(); }
+  void take_changes() {
+    for (const LineChange& c : recorded())
+      log_->push_back({c.line() == LineChange::speaker ? SoundEvent::speaker : SoundEvent::dac, c.clock(), c.level()});
+    record_to(record_);
+  }
+
+  LineChange record_[16];
+
   std::vector<SoundEvent>* log_;
   std::uint64_t fail_at_;
 };

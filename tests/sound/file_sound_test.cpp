@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "sound_fixture.h"
@@ -84,8 +87,15 @@ TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
   ASSERT_EQ(during.size(), existing ? 2u : 1u);
   const std::string& temp = during[0];
   EXPECT_EQ(temp.rfind(".song.wav.", 0), 0u) << temp;
+  // The samples go out before finish, written by the render thread while
+  // the machine goes on: wait for them (for long enough to mean never).
   struct stat st {};
-  ASSERT_EQ(stat(dir.file(temp).c_str(), &st), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    ASSERT_EQ(stat(dir.file(temp).c_str(), &st), 0);
+    if (st.st_size > 40000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < deadline);
   EXPECT_GT(st.st_size, 40000) << "the samples go out while the machine runs";
   if (existing) {
     EXPECT_EQ(read_file(path), "old contents");

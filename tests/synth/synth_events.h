@@ -8,17 +8,11 @@
 
 #include "sound/synth/synth.h"
 
-struct LineChange {
-  std::uint64_t clock;
-  bool speaker;         // else the DAC
-  std::uint8_t value;   // speaker: 1 = high; DAC: the latch
-};
-
 inline void apply(Synth& synth, const LineChange& c) {
-  if (c.speaker)
-    synth.speaker(c.clock, c.value != 0);
+  if (c.line() == LineChange::speaker)
+    synth.speaker(c.clock(), c.level() != 0);
   else
-    synth.dac(c.clock, c.value);
+    synth.dac(c.clock(), c.level());
 }
 
 // Renders all changes with one finish() at end.
@@ -39,8 +33,8 @@ inline std::vector<LineChange> beeper_wave(const std::vector<std::uint8_t>& wave
   std::vector<LineChange> out;
   for (std::size_t k = 0; k < wave.size(); ++k) {
     std::uint64_t t = start + k * period;
-    out.push_back({t, true, 0});
-    out.push_back({t + (wave[k] * period) / 256 + 1, true, 1});
+    out.push_back({t, LineChange::speaker, 0});
+    out.push_back({t + (wave[k] * period) / 256 + 1, LineChange::speaker, 1});
   }
   return out;
 }
@@ -48,7 +42,7 @@ inline std::vector<LineChange> beeper_wave(const std::vector<std::uint8_t>& wave
 inline std::vector<LineChange> dac_wave(const std::vector<std::uint8_t>& wave, std::uint32_t period,
                                         std::uint64_t start) {
   std::vector<LineChange> out;
-  for (std::size_t k = 0; k < wave.size(); ++k) out.push_back({start + k * period, false, wave[k]});
+  for (std::size_t k = 0; k < wave.size(); ++k) out.push_back({start + k * period, LineChange::dac, wave[k]});
   return out;
 }
 

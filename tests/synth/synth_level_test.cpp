@@ -33,7 +33,7 @@ TEST(SynthLevels, SilenceStaysSilent) {
 // A new resting level (the DAC parked at 0x80, the speaker switched high)
 // settles back to exactly zero: no DC, no residue of the steps.
 TEST(SynthLevels, RestingLevelsSettleToZero) {
-  auto out = render_all(1996800, 48000, {{1000, false, 0x80}, {5000, true, 1}, {9000, false, 0xFF}}, 1996800);
+  auto out = render_all(1996800, 48000, {{1000, LineChange::dac, 0x80}, {5000, LineChange::speaker, 1}, {9000, LineChange::dac, 0xFF}}, 1996800);
   ASSERT_EQ(out.size(), 48000u);
   for (std::size_t i = 24000; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
 }
@@ -120,7 +120,7 @@ TEST(SynthLevels, WorstCaseSequenceDoesNotClip) {
 
   // r[t - t0]: sample target after one DAC step 0x00 -> 0xFF at clock t.
   std::vector<double> r(t1 - t0 + 2);
-  for (std::uint64_t t = t0; t <= t1 + 1; ++t) r[t - t0] = render_all(clock_hz, rate, {{t, false, 0xFF}}, end)[target];
+  for (std::uint64_t t = t0; t <= t1 + 1; ++t) r[t - t0] = render_all(clock_hz, rate, {{t, LineChange::dac, 0xFF}}, end)[target];
 
   for (int sign : {+1, -1}) {
     // Level +1 is the speaker low, -1 high; it starts low. Before the
@@ -129,7 +129,7 @@ TEST(SynthLevels, WorstCaseSequenceDoesNotClip) {
     int level = +1;
     auto set = [&](std::uint64_t t, int to) {
       if (to == level) return;
-      changes.push_back({t, true, static_cast<std::uint8_t>(to > 0 ? 0 : 1)});
+      changes.push_back({t, LineChange::speaker, static_cast<std::uint8_t>(to > 0 ? 0 : 1)});
       level = to;
     };
     set(0, -sign);

@@ -19,13 +19,13 @@ std::vector<LineChange> busy_changes(std::uint64_t span) {
   auto next = [&] { return x = x * 1103515245u + 12345u, x >> 16; };
   for (std::uint64_t t = 3; t < span;) {
     std::uint32_t r = next();
-    out.push_back({t, true, 0});
-    out.push_back({t + r % 60, true, 1});
-    out.push_back({t + r % 60, false, static_cast<std::uint8_t>(next())});
-    if (r % 7 == 0) out.push_back({t + r % 60, false, static_cast<std::uint8_t>(next())});
+    out.push_back({t, LineChange::speaker, 0});
+    out.push_back({t + r % 60, LineChange::speaker, 1});
+    out.push_back({t + r % 60, LineChange::dac, static_cast<std::uint8_t>(next())});
+    if (r % 7 == 0) out.push_back({t + r % 60, LineChange::dac, static_cast<std::uint8_t>(next())});
     t += 1 + next() % 90;
   }
-  std::sort(out.begin(), out.end(), [](const LineChange& a, const LineChange& b) { return a.clock < b.clock; });
+  std::sort(out.begin(), out.end(), [](const LineChange& a, const LineChange& b) { return a.clock() < b.clock(); });
   return out;
 }
 
@@ -56,8 +56,8 @@ TEST_P(Chunking, SameSamplesAtEveryChunking) {
     std::vector<std::int16_t> out;
     std::uint64_t next_render = plan.every;
     for (const auto& c : changes) {
-      while (plan.every && next_render <= c.clock) synth.render(next_render, out), next_render += plan.every;
-      if (!plan.every) synth.render(c.clock, out);
+      while (plan.every && next_render <= c.clock()) synth.render(next_render, out), next_render += plan.every;
+      if (!plan.every) synth.render(c.clock(), out);
       apply(synth, c);
     }
     synth.finish(end, out);
@@ -68,6 +68,45 @@ TEST_P(Chunking, SameSamplesAtEveryChunking) {
 INSTANTIATE_TEST_SUITE_P(Rates, Chunking, ::testing::ValuesIn(SETTINGS), [](const auto& param_info) {
   return std::to_string(param_info.param.clock_hz) + "_" + std::to_string(param_info.param.rate);
 });
+
+// apply() takes the same changes a batch at a time and must give the same
+// samples as one call per change, for batches of any length (one change,
+// a block's worth, many blocks, the whole run), rendered between batches or
+// not, on both vector units. The batches also see what the machine never
+// sends: a change earlier than the last one (the window moves back), a jump
+// far ahead, and a buffer that must grow mid-batch.
+TEST_P(Chunking, BatchesGiveTheSameSamples) {
+  const auto [clock_hz, rate] = GetParam();
+  const std::uint64_t end = 300000;
+  auto changes = busy_changes(end - 40000);
+  // Out of order inside what will be one batch, then a long silence and a
+  // burst past the buffer's first size.
+  std::swap(changes[100], changes[103]);
+  for (std::uint64_t t = end - 30000; t < end - 100; t += 3)
+    changes.push_back({t, LineChange::dac, static_cast<std::uint8_t>(t * 7)});
+  for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
+    const auto reference = render_all(clock_hz, rate, changes, end, 1.0, unit);
+    for (std::size_t batch : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, changes.size()}) {
+      for (bool render_between : {false, true}) {
+        Synth synth(clock_hz, rate, 1.0, unit);
+        std::vector<std::int16_t> out;
+        for (std::size_t i = 0; i < changes.size(); i += batch) {
+          const std::size_t n = std::min(batch, changes.size() - i);
+          synth.apply({changes.data() + i, n});
+          // Render up to the earliest clock a later change may have.
+          if (render_between && i + n < changes.size()) {
+            std::uint64_t next = changes[i + n].clock();
+            for (std::size_t j = i + n; j < changes.size() && j < i + n + 8; ++j) next = std::min(next, changes[j].clock());
+            synth.render(next, out);
+          }
+        }
+        synth.finish(end, out);
+        EXPECT_EQ(out, reference) << "batches of " << batch << (render_between ? ", rendered between" : "")
+                                  << (unit == Synth::VectorUnit::best ? ", best" : ", baseline") << " vector unit";
+      }
+    }
+  }
+}
 
 // render() emits only final samples, and all of them: a change at the
 // render clock reaches the first sample not emitted (the far tail of the
@@ -137,9 +176,9 @@ TEST(Synth, PhasesRepeatExactly) {
     const std::uint64_t clocks = s.clock_hz / g, samples = s.rate / g;
     const std::uint64_t t = 3 * s.clock_hz / 100 + 7;  // 30 ms in, off any round phase
     const std::uint64_t end = t + clocks + s.clock_hz / 10;
-    auto a = render_all(s.clock_hz, s.rate, {{t, false, 255}, {t + 300, true, 1}}, end);
-    auto b = render_all(s.clock_hz, s.rate, {{t + clocks, false, 255}, {t + clocks + 300, true, 1}}, end);
-    auto c = render_all(s.clock_hz, s.rate, {{t + 1, false, 255}, {t + 301, true, 1}}, end);
+    auto a = render_all(s.clock_hz, s.rate, {{t, LineChange::dac, 255}, {t + 300, LineChange::speaker, 1}}, end);
+    auto b = render_all(s.clock_hz, s.rate, {{t + clocks, LineChange::dac, 255}, {t + clocks + 300, LineChange::speaker, 1}}, end);
+    auto c = render_all(s.clock_hz, s.rate, {{t + 1, LineChange::dac, 255}, {t + 301, LineChange::speaker, 1}}, end);
     ASSERT_EQ(a.size(), b.size());
     bool shifted_same = true;
     for (std::size_t i = 0; i + samples < a.size(); ++i) shifted_same &= a[i] == b[i + samples];

@@ -80,6 +80,108 @@ bool has_avx2() {
   }
 }
 
+// A batch of changes adds its rows into a window of the buffer held in
+// registers: the four aligned blocks of eight slots that a row starting in
+// the first of them covers. Changes come in clock order, so a row that
+// starts a block further on finishes the first block, which is added to
+// the buffer once, and the window moves on. Rows come half an output
+// sample apart on the beeper: about 15 share a window, and none waits for
+// the last one's stores to come back from memory. Vectors of eight 32-bit
+// lanes, which AVX2 holds in one register each and the baseline in two.
+// Nothing here passes a vector by value, so no function's calling
+// convention depends on the vector unit.
+typedef std::uint32_t Block __attribute__((vector_size(32)));
+typedef std::int32_t SignedBlock __attribute__((vector_size(32)));
+static_assert(sizeof(Block) == STEP_ALIGN * sizeof(std::uint32_t) && STEP_SPAN == 4 * STEP_ALIGN);
+
+template <class B>
+[[gnu::always_inline]] inline void load_block(B& block, const void* from) {
+  std::memcpy(&block, from, sizeof block);
+}
+
+struct Window {
+  std::uint32_t* at = nullptr;  // the buffer's slots under b0 (aligned); null while empty
+  Block b0{}, b1{}, b2{}, b3{};
+
+  [[gnu::always_inline]] static void add_to_buffer(std::uint32_t* slots, const Block& b) {
+    Block m;
+    std::uint32_t* aligned = std::assume_aligned<sizeof(Block)>(slots);
+    load_block(m, aligned);
+    m += b;
+    std::memcpy(aligned, &m, sizeof m);
+  }
+  // Adds the whole window to the buffer and empties it.
+  [[gnu::always_inline]] void flush() {
+    if (!at) return;
+    add_to_buffer(at, b0);
+    add_to_buffer(at + STEP_ALIGN, b1);
+    add_to_buffer(at + 2 * STEP_ALIGN, b2);
+    add_to_buffer(at + 3 * STEP_ALIGN, b3);
+    b0 = b1 = b2 = b3 = Block{};
+    at = nullptr;
+  }
+  // Puts the window's first block at the slots `to`. Blocks it leaves
+  // behind are added to the buffer; a window moved back (a change earlier
+  // than the last, which the machine never sends) or far ahead starts
+  // afresh.
+  [[gnu::always_inline]] void move_to(std::uint32_t* to) {
+    if (to == at) [[likely]]
+      return;
+    while (at && to > at && to < at + STEP_SPAN) {
+      add_to_buffer(at, b0);
+      b0 = b1;
+      b1 = b2;
+      b2 = b3;
+      b3 = Block{};
+      at += STEP_ALIGN;
+    }
+    if (to == at) return;
+    flush();
+    at = to;
+  }
+  // The padded row at `row` (STEP_SPAN entries), added, subtracted or added
+  // times scale.
+  [[gnu::always_inline]] void add(const std::int32_t* row) {
+    Block r0, r1, r2, r3;
+    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
+        load_block(r3, row + 3 * STEP_ALIGN);
+    b0 += r0, b1 += r1, b2 += r2, b3 += r3;
+  }
+  [[gnu::always_inline]] void sub(const std::int32_t* row) {
+    Block r0, r1, r2, r3;
+    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
+        load_block(r3, row + 3 * STEP_ALIGN);
+    b0 -= r0, b1 -= r1, b2 -= r2, b3 -= r3;
+  }
+  [[gnu::always_inline]] void add_scaled(const std::int32_t* row, std::int32_t scale) {
+    Block r0, r1, r2, r3;
+    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
+        load_block(r3, row + 3 * STEP_ALIGN);
+    const std::uint32_t d = static_cast<std::uint32_t>(scale);
+    b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
+  }
+  // A row blended between the padded steps a and b, as add_blended_row
+  // makes it, times scale.
+  [[gnu::always_inline]] static void blend_block(Block& out, const std::int32_t* a, const std::int32_t* b,
+                                                 std::int32_t fraction) {
+    SignedBlock ah, bh, ab, bb;
+    load_block(ah, a), load_block(bh, b), load_block(ab, a - 1), load_block(bb, b - 1);
+    SignedBlock here = ah + (((bh - ah) * fraction) >> 16);
+    SignedBlock before = ab + (((bb - ab) * fraction) >> 16);
+    out = reinterpret_cast<Block>(here - before);
+  }
+  [[gnu::always_inline]] void add_blended(const std::int32_t* a, const std::int32_t* b, std::int32_t fraction,
+                                          std::int32_t scale) {
+    Block r0, r1, r2, r3;
+    blend_block(r0, a, b, fraction);
+    blend_block(r1, a + STEP_ALIGN, b + STEP_ALIGN, fraction);
+    blend_block(r2, a + 2 * STEP_ALIGN, b + 2 * STEP_ALIGN, fraction);
+    blend_block(r3, a + 3 * STEP_ALIGN, b + 3 * STEP_ALIGN, fraction);
+    const std::uint32_t d = static_cast<std::uint32_t>(scale);
+    b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
+  }
+};
+
 }  // namespace
 
 [[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
@@ -164,6 +266,95 @@ struct Synth::Steps {
     if (!blended(s, clock, delta)) dac_after_growing(s, clock, delta);
   }
 
+  // A batch of changes. The level bookkeeping is that of speaker() and
+  // dac(); each step goes into the window instead of the buffer. A step
+  // that does not fit empties the window first, since growing moves the
+  // buffer.
+  template <bool EXACT>
+  [[gnu::always_inline]] static void apply(Synth& s, const LineChange* c, const LineChange* end) {
+    // What a step reads and changes, in locals for the batch: the window's
+    // stores go through byte copies, which could alias any field, so the
+    // fields themselves would be read again at every change. They are
+    // written back at the end, and before the buffer grows.
+    bool speaker_high = s.speaker_high_;
+    int dac_level = s.dac_level_;
+    std::size_t used = s.used_;
+    std::int64_t first_sample = s.base_ + STEP_LEAD;  // a step at this sample starts at slot 0
+    std::uint64_t room = s.step_room_;
+    std::uint32_t* slots = s.buffer_.data();
+    const std::uint64_t rate_step = s.rate_step_, den = s.phase_den_, reciprocal = s.reciprocal_;
+    const std::int32_t* const swings = s.swings_;
+    const std::int32_t* const deltas = s.deltas_;
+    const std::int32_t* const steps = s.steps_;
+    const std::uint64_t interp_scale = s.interp_scale_;
+    Window w;
+    // Puts the window over the step at clock; returns the position's
+    // remainder, and in shift where the row starts within its block.
+    auto place = [&](std::uint64_t clock, std::size_t& shift) [[gnu::always_inline]] {
+      // position(), on the locals.
+      const std::uint64_t num = clock * rate_step;
+      std::uint64_t sample = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
+      std::uint64_t rest = num - sample * den;
+      if (rest >= den) {
+        ++sample;
+        rest -= den;
+      }
+      std::int64_t start = static_cast<std::int64_t>(sample) - first_sample;
+      // One test for a step before the rendered time (start < 0, huge as
+      // unsigned) and one past the buffer's end.
+      if (static_cast<std::uint64_t>(start) >= room) [[unlikely]] {
+        w.flush();
+        s.speaker_high_ = speaker_high;
+        s.dac_level_ = dac_level;
+        s.used_ = used;
+        s.make_room_for(clock);
+        room = s.step_room_;
+        slots = s.buffer_.data();
+      }
+      const std::size_t first = static_cast<std::size_t>(start);
+      used = std::max(used, first + STEP_TAPS);
+      shift = first & (STEP_ALIGN - 1);
+      w.move_to(slots + (first - shift));
+      return rest;
+    };
+    for (; c != end; ++c) {
+      std::size_t shift;
+      if (c->line() == LineChange::speaker) {
+        const bool high = c->level() != 0;
+        if (high == speaker_high) continue;
+        speaker_high = high;
+        const std::uint64_t rest = place(c->clock(), shift);
+        if constexpr (EXACT) {
+          const std::int32_t* row = swings + padded_row(rest) - shift;
+          high ? w.sub(row) : w.add(row);
+        } else {
+          const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
+          const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
+          const std::int32_t fraction = static_cast<std::int32_t>(phase & 0xFFFF);
+          high ? w.add_blended(a, a + STEP_STEP_ROW, fraction, -SPEAKER_SWING)
+               : w.add_blended(a, a + STEP_STEP_ROW, fraction, SPEAKER_SWING);
+        }
+      } else {
+        const int level = static_cast<int>(c->level()) - 128;
+        if (level == dac_level) continue;
+        const std::int32_t delta = level - dac_level;
+        dac_level = level;
+        const std::uint64_t rest = place(c->clock(), shift);
+        if constexpr (EXACT) {
+          w.add_scaled(deltas + padded_row(rest) - shift, delta);
+        } else {
+          const std::uint64_t phase = (rest * interp_scale) >> 32;
+          const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
+          w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), delta);
+        }
+      }
+    }
+    w.flush();
+    s.speaker_high_ = speaker_high;
+    s.dac_level_ = dac_level;
+    s.used_ = used;
+  }
+
   // A step whose row does not fit the buffer (or lies before the rendered
   // time: make_room throws) grows the buffer and starts again. Apart, and
   // reached by a tail call, so that the step paths need no stack frame.
@@ -180,6 +371,8 @@ struct Synth::Steps {
   static void dac_exact_base(Synth& s, std::uint64_t clock, std::int32_t delta) { dac_exact(s, clock, delta); }
   static void speaker_blended_base(Synth& s, std::uint64_t clock, bool high) { speaker_blended(s, clock, high); }
   static void dac_blended_base(Synth& s, std::uint64_t clock, std::int32_t delta) { dac_blended(s, clock, delta); }
+  static void apply_exact_base(Synth& s, const LineChange* c, const LineChange* end) { apply<true>(s, c, end); }
+  static void apply_blended_base(Synth& s, const LineChange* c, const LineChange* end) { apply<false>(s, c, end); }
 #if defined(__x86_64__) && defined(__GNUC__)
   [[gnu::target("avx2")]] static void speaker_exact_wide(Synth& s, std::uint64_t clock, bool high) {
     speaker_exact(s, clock, high);
@@ -193,6 +386,12 @@ struct Synth::Steps {
   [[gnu::target("avx2")]] static void dac_blended_wide(Synth& s, std::uint64_t clock, std::int32_t delta) {
     dac_blended(s, clock, delta);
   }
+  [[gnu::target("avx2")]] static void apply_exact_wide(Synth& s, const LineChange* c, const LineChange* end) {
+    apply<true>(s, c, end);
+  }
+  [[gnu::target("avx2")]] static void apply_blended_wide(Synth& s, const LineChange* c, const LineChange* end) {
+    apply<false>(s, c, end);
+  }
 #endif
 
   static void choose(Synth& s, bool wide) {
@@ -200,6 +399,7 @@ struct Synth::Steps {
     if (wide) {
       s.speaker_step_ = s.exact_ ? speaker_exact_wide : speaker_blended_wide;
       s.dac_step_ = s.exact_ ? dac_exact_wide : dac_blended_wide;
+      s.apply_ = s.exact_ ? apply_exact_wide : apply_blended_wide;
       return;
     }
 #else
@@ -207,6 +407,7 @@ struct Synth::Steps {
 #endif
     s.speaker_step_ = s.exact_ ? speaker_exact_base : speaker_blended_base;
     s.dac_step_ = s.exact_ ? dac_exact_base : dac_blended_base;
+    s.apply_ = s.exact_ ? apply_exact_base : apply_blended_base;
   }
 };
 

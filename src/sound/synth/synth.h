@@ -26,7 +26,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
+
+#include "sound/line_change.h"
 
 struct StepTable;
 
@@ -62,6 +65,14 @@ class Synth {
     dac_step_(*this, clock, delta);
   }
 
+  // The same changes as the calls above, a batch at a time: speaker(clock,
+  // level) or dac(clock, level) for each in order, with the same samples
+  // bit for bit. The way the machine's changes reach the synthesis: a batch
+  // keeps the rows it adds in registers and writes each output block once,
+  // where single changes half a sample apart would each read back the
+  // blocks the last one wrote.
+  void apply(std::span<const LineChange> changes) { apply_(*this, changes.data(), changes.data() + changes.size()); }
+
   // Appends to out every output sample that no change at or after clock can
   // alter any more (all but the STEP_LEAD = 10 samples before the sample
   // at clock). Calling it at other clocks in between gives the same samples
@@ -96,6 +107,7 @@ class Synth {
   struct Steps;
   using SpeakerStep = void (*)(Synth&, std::uint64_t clock, bool high);
   using DacStep = void (*)(Synth&, std::uint64_t clock, std::int32_t delta);
+  using Apply = void (*)(Synth&, const LineChange* begin, const LineChange* end);
   // Where a step's padded row goes: STEP_SPAN slots from out, aligned, its
   // first tap shift slots in.
   struct Slots {
@@ -115,6 +127,7 @@ class Synth {
 
   SpeakerStep speaker_step_ = nullptr;
   DacStep dac_step_ = nullptr;
+  Apply apply_ = nullptr;
   std::shared_ptr<const StepTable> table_;
   const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
   const std::int32_t* deltas_ = nullptr;
