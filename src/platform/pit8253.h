@@ -54,6 +54,31 @@ class Pit8253 {
     run_counter(0, until, out);
     run_counter(1, until, out);
   }
+  // The same for one counter alone: the other stays where it was.
+  template <class Out>
+  void run_counter_until(int counter, std::uint64_t until, Out&& out) {
+    run_counter(counter, until, out);
+  }
+  // Runs one counter alone up to and including its next rising edge of OUT
+  // and returns that edge's clock, next_rise(counter) as it was; NEVER, with
+  // nothing run, when none comes. The same edges as run_counter_until that
+  // clock, found quicker: a counter that repeats whole square-wave cycles of
+  // one count, as the sample clock does, steps one cycle without looking at
+  // its mode. A machine's halt does this once per interrupt.
+  template <class Out>
+  std::uint64_t run_to_next_rise(int counter, Out&& out) {
+    Counter& c = counters_[counter];
+    const std::uint64_t rise = c.next_rise;
+    if (c.cycle) [[likely]] {
+      out(counter, c.next_edge, false);
+      out(counter, rise, true);
+      c.next_edge += c.cycle;
+      c.next_rise = rise + c.cycle;
+      return rise;
+    }
+    if (rise != NEVER) run_counter(counter, rise, out);
+    return rise;
+  }
   // An edge is due at or before clock: run_until(clock) has work to do.
   bool due(std::uint64_t clock) const {
     return counters_[0].next_edge <= clock || counters_[1].next_edge <= clock;
@@ -81,14 +106,7 @@ class Pit8253 {
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
   // Clock of the counter's next rising edge of OUT, NEVER when none comes.
-  std::uint64_t next_rise(int counter) const {
-    const Counter& c = counters_[counter];
-    if (c.next_edge == NEVER || !c.out) return c.next_edge;
-    // OUT is high, so the next edge falls. Only mode 3 rises again, after
-    // the low half of the count in effect from that edge on.
-    if (c.mode != 3) return NEVER;
-    return c.next_edge + low_half(c.reload ? c.reload : c.count);
-  }
+  std::uint64_t next_rise(int counter) const { return counters_[counter].next_rise; }
 
  private:
   struct Counter {
@@ -101,6 +119,18 @@ class Pit8253 {
     std::uint32_t count = 0;     // count in effect, 1 to 65536
     std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
     std::uint64_t next_edge = NEVER;
+    // Derived from the fields above and kept in step with them by every
+    // write and every edge, because a halt needs them at every interrupt:
+    //   next_rise: the next rising edge of OUT, NEVER when none comes. With
+    //     OUT low the next edge rises; with OUT high only mode 3 rises
+    //     again, after the low half of the count in effect from the fall on
+    //     (the waiting reload, if any).
+    //   cycle: count while the counter repeats whole mode 3 cycles of it
+    //     from the fall at next_edge (counting, OUT high, no reload
+    //     waiting), else 0. Then the rise is at next_edge + low half and the
+    //     next fall a whole count after the last one.
+    std::uint64_t next_rise = NEVER;
+    std::uint32_t cycle = 0;
   };
 
   static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
@@ -137,6 +167,7 @@ class Pit8253 {
           // stays high; the counter wraps and goes on counting, which
           // nothing can observe without a read.
           c.next_edge = NEVER;
+          c.next_rise = NEVER;
           c.out = true;
           out(index, at, true);
           return;
@@ -160,20 +191,29 @@ class Pit8253 {
           if (c.out) {
             const std::uint64_t rise = at + low_half(c.count);
             c.out = false;
+            c.cycle = 0;
             out(index, at, false);
             c.next_edge = rise;
             if (rise > until) return;
             c.out = true;
             out(index, rise, true);
-            c.next_edge = rise + high_half(c.count);
+            rise_mode3(c, rise);
           } else {
             c.out = true;
             out(index, at, true);
-            c.next_edge = at + high_half(c.count);
+            rise_mode3(c, at);
           }
           break;
       }
     }
+  }
+
+  // After a rise in mode 3 at clock at, with no reload waiting: whole
+  // cycles of the count in effect follow.
+  static void rise_mode3(Counter& c, std::uint64_t at) {
+    c.next_edge = at + high_half(c.count);
+    c.next_rise = at + c.count;
+    c.cycle = c.count;
   }
 
   // Checks a control word against what is emulated; returns its counter.
@@ -190,6 +230,8 @@ class Pit8253 {
     c.msb_next = false;
     c.reload = 0;
     c.next_edge = NEVER;
+    c.next_rise = NEVER;
+    c.cycle = 0;
     set_out(index, now, c.mode == 3, out);
   }
 
@@ -203,6 +245,7 @@ class Pit8253 {
         // The first byte of a new count stops mode 0 and drives OUT low.
         c.counting = false;
         c.next_edge = NEVER;
+        c.next_rise = NEVER;
         set_out(index, now, false, out);
       }
       return;
@@ -211,19 +254,26 @@ class Pit8253 {
     c.cr = static_cast<std::uint16_t>(c.lsb | (data << 8));
     const std::uint32_t n = full_count(c.cr);
     if (c.mode == 0) {
+      // OUT is low since the low byte, so the edge to come rises.
       c.count = n;
       c.counting = true;
       c.next_edge = now + n;
+      c.next_rise = c.next_edge;
     } else {
       // A count of 1 in mode 3 would give a low half of no clocks at all;
       // the data sheets of the later 8254 call it illegal.
       if (n == 1) refuse_mode3_count_of_one(index);
       if (c.counting) {
         c.reload = n;
+        c.cycle = 0;
+        if (c.out) c.next_rise = c.next_edge + low_half(n);
       } else {
+        // OUT is high since the control word: the first edge falls.
         c.count = n;
         c.counting = true;
-        c.next_edge = now + high_half(n);  // OUT is high since the control word
+        c.next_edge = now + high_half(n);
+        c.next_rise = now + n;
+        c.cycle = n;
       }
     }
   }
