@@ -138,12 +138,17 @@ void Machine::unended_halt(const char* why) {
   machine_fault("the program halted %s, so no interrupt can ever end the halt", why);
 }
 
-void Machine::halt_with_irq0_not_idle() {
+void Machine::run_to_interrupt_generally() {
   if (!interrupt_flag_) unended_halt("with interrupts disabled");
   if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
-  // What is left: a request latched while it could not be taken, which is
-  // delivered at once.
+  // A request latched while it could not be taken is delivered at once;
+  // otherwise the devices run to counter 0's next rising edge.
+  if (master_.irr() & IRQ0) return;
+  const std::uint64_t rise = pit_.next_rise(0);
+  if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
+  now_ = rise;
+  pit_.run_until(rise, PitWiring{*this});
 }
 
 void Machine::traced_halt() {

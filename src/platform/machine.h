@@ -168,31 +168,33 @@ class Machine {
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
   // handler and, when it returns, the sound is advanced.
   //
-  // The usual halt has interrupts enabled and IRQ 0 open, not in service and
-  // not yet requested: one test, and then counter 0 runs to its next rise,
-  // which requests it, and counter 1 to the same clock. Anything else goes
-  // out of line, to end the program or to deliver the request at once.
-  void run_to_interrupt() {
-    if (interrupt_flag_ && !((master_.imr() | master_.irr() | master_.isr()) & IRQ0)) [[likely]] {
-      const std::uint64_t rise = pit_.run_to_next_rise(0, PitWiring{*this});
-      if (rise == Pit8253::NEVER) [[unlikely]] unended_halt("with 8253 counter 0 stopped");
-      now_ = rise;
-      pit_.run_counter_until(1, rise, PitWiring{*this});
+  // The usual halt has interrupts enabled, IRQ 0 open, not in service and
+  // not yet requested, and counter 0 repeating its square wave: one test,
+  // then counter 1 runs to counter 0's next rise and counter 0 through it,
+  // its rise requesting IRQ 0 (the two counters drive separate pins, so
+  // their order does not matter), and the CPU acknowledges the request.
+  // Anything else takes the general way, out of line.
+  [[gnu::always_inline]] void run_to_interrupt() {
+    if (interrupt_flag_ && !((master_.imr() | master_.irr() | master_.isr()) & IRQ0) && pit_.cycling(0))
+        [[likely]] {
+      now_ = pit_.next_rise(0);
+      pit_.run_counter_until(1, now_, PitWiring{*this});
+      pit_.run_cycle(0, PitWiring{*this});
     } else {
-      halt_with_irq0_not_idle();
+      run_to_interrupt_generally();
     }
     // INTA, then the CPU pushes the flags, clears IF and enters the handler;
     // its IRET restores the flags.
     master_.acknowledge(0);
     ++interrupts_;
   }
-  void deliver_interrupt() {
+  [[gnu::always_inline]] void deliver_interrupt() {
     interrupt_flag_ = false;
     timer_vector_();
     interrupt_flag_ = true;
     if (sound_ && now_ - advanced_ >= advance_every_) advance_sound();
   }
-  [[gnu::noinline]] void halt_with_irq0_not_idle();
+  [[gnu::noinline]] void run_to_interrupt_generally();
   [[gnu::noinline]] void traced_halt();
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);

@@ -59,24 +59,22 @@ class Pit8253 {
   void run_counter_until(int counter, std::uint64_t until, Out&& out) {
     run_counter(counter, until, out);
   }
-  // Runs one counter alone up to and including its next rising edge of OUT
-  // and returns that edge's clock, next_rise(counter) as it was; NEVER, with
-  // nothing run, when none comes. The same edges as run_counter_until that
-  // clock, found quicker: a counter that repeats whole square-wave cycles of
-  // one count, as the sample clock does, steps one cycle without looking at
-  // its mode. A machine's halt does this once per interrupt.
+  // The counter repeats whole mode 3 cycles of one count, the next edge
+  // falling: counting, OUT high and no count waiting for the next reload.
+  // This is the sample clock between its programming and its end.
+  bool cycling(int counter) const { return counters_[counter].cycle != 0; }
+  // For a cycling counter: reports the fall at next_edge and the rise at
+  // next_rise, and returns that rise's clock. The same as
+  // run_counter_until(counter, next_rise(counter)), without looking at the
+  // mode or the reload: a machine's halt does this once per interrupt.
   template <class Out>
-  std::uint64_t run_to_next_rise(int counter, Out&& out) {
+  std::uint64_t run_cycle(int counter, Out&& out) {
     Counter& c = counters_[counter];
     const std::uint64_t rise = c.next_rise;
-    if (c.cycle) [[likely]] {
-      out(counter, c.next_edge, false);
-      out(counter, rise, true);
-      c.next_edge += c.cycle;
-      c.next_rise = rise + c.cycle;
-      return rise;
-    }
-    if (rise != NEVER) run_counter(counter, rise, out);
+    out(counter, c.next_edge, false);
+    out(counter, rise, true);
+    c.next_edge += c.cycle;
+    c.next_rise = rise + c.cycle;
     return rise;
   }
   // An edge is due at or before clock: run_until(clock) has work to do.
@@ -129,8 +127,8 @@ class Pit8253 {
     //     from the fall at next_edge (counting, OUT high, no reload
     //     waiting), else 0. Then the rise is at next_edge + low half and the
     //     next fall a whole count after the last one.
-    std::uint64_t next_rise = NEVER;
     std::uint32_t cycle = 0;
+    std::uint64_t next_rise = NEVER;  // not beside next_edge: see run_cycle
   };
 
   static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
