@@ -177,7 +177,7 @@ class Machine {
   [[gnu::always_inline]] void run_to_interrupt() {
     if (interrupt_flag_ && !((master_.imr() | master_.irr() | master_.isr()) & IRQ0) && pit_.cycling(0))
         [[likely]] {
-      now_ = pit_.next_rise(0);
+      now_ = pit_.cycle_rise(0);
       pit_.run_counter_until(1, now_, PitWiring{*this});
       pit_.run_cycle(0, PitWiring{*this});
     } else {

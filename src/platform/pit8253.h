@@ -63,19 +63,22 @@ class Pit8253 {
   // falling: counting, OUT high and no count waiting for the next reload.
   // This is the sample clock between its programming and its end.
   bool cycling(int counter) const { return counters_[counter].cycle != 0; }
+  // For a cycling counter: the clock of its next rise, half a cycle after
+  // the fall at next_edge.
+  std::uint64_t cycle_rise(int counter) const {
+    const Counter& c = counters_[counter];
+    return c.next_edge + low_half(c.cycle);
+  }
   // For a cycling counter: reports the fall at next_edge and the rise at
-  // next_rise, and returns that rise's clock. The same as
-  // run_counter_until(counter, next_rise(counter)), without looking at the
-  // mode or the reload: a machine's halt does this once per interrupt.
+  // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
+  // without looking at the mode or the reload: a machine's halt does this
+  // once per interrupt.
   template <class Out>
-  std::uint64_t run_cycle(int counter, Out&& out) {
+  void run_cycle(int counter, Out&& out) {
     Counter& c = counters_[counter];
-    const std::uint64_t rise = c.next_rise;
     out(counter, c.next_edge, false);
-    out(counter, rise, true);
+    out(counter, c.next_edge + low_half(c.cycle), true);
     c.next_edge += c.cycle;
-    c.next_rise = rise + c.cycle;
-    return rise;
   }
   // An edge is due at or before clock: run_until(clock) has work to do.
   bool due(std::uint64_t clock) const {
@@ -104,7 +107,14 @@ class Pit8253 {
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
   // Clock of the counter's next rising edge of OUT, NEVER when none comes.
-  std::uint64_t next_rise(int counter) const { return counters_[counter].next_rise; }
+  std::uint64_t next_rise(int counter) const {
+    const Counter& c = counters_[counter];
+    if (c.next_edge == NEVER || !c.out) return c.next_edge;
+    // OUT is high, so the next edge falls. Only mode 3 rises again, after
+    // the low half of the count in effect from that edge on.
+    if (c.mode != 3) return NEVER;
+    return c.next_edge + low_half(c.reload ? c.reload : c.count);
+  }
 
  private:
   struct Counter {
@@ -114,21 +124,14 @@ class Pit8253 {
     bool msb_next = false;       // write flip-flop: the next byte is the high one
     std::uint8_t lsb = 0;        // low byte waiting for its high byte
     std::uint16_t cr = 0;        // count register, as last written
-    std::uint32_t count = 0;     // count in effect, 1 to 65536
+    std::uint32_t count = 0;     // mode 3: count in effect, 1 to 65536
     std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
     std::uint64_t next_edge = NEVER;
     // Derived from the fields above and kept in step with them by every
-    // write and every edge, because a halt needs them at every interrupt:
-    //   next_rise: the next rising edge of OUT, NEVER when none comes. With
-    //     OUT low the next edge rises; with OUT high only mode 3 rises
-    //     again, after the low half of the count in effect from the fall on
-    //     (the waiting reload, if any).
-    //   cycle: count while the counter repeats whole mode 3 cycles of it
-    //     from the fall at next_edge (counting, OUT high, no reload
-    //     waiting), else 0. Then the rise is at next_edge + low half and the
-    //     next fall a whole count after the last one.
+    // write and every edge, because a halt tests it at every interrupt:
+    // count while the counter repeats whole mode 3 cycles of it from the
+    // fall at next_edge (counting, OUT high, no reload waiting), else 0.
     std::uint32_t cycle = 0;
-    std::uint64_t next_rise = NEVER;  // not beside next_edge: see run_cycle
   };
 
   static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
@@ -165,7 +168,6 @@ class Pit8253 {
           // stays high; the counter wraps and goes on counting, which
           // nothing can observe without a read.
           c.next_edge = NEVER;
-          c.next_rise = NEVER;
           c.out = true;
           out(index, at, true);
           return;
@@ -210,7 +212,6 @@ class Pit8253 {
   // cycles of the count in effect follow.
   static void rise_mode3(Counter& c, std::uint64_t at) {
     c.next_edge = at + high_half(c.count);
-    c.next_rise = at + c.count;
     c.cycle = c.count;
   }
 
@@ -228,7 +229,6 @@ class Pit8253 {
     c.msb_next = false;
     c.reload = 0;
     c.next_edge = NEVER;
-    c.next_rise = NEVER;
     c.cycle = 0;
     set_out(index, now, c.mode == 3, out);
   }
@@ -243,7 +243,6 @@ class Pit8253 {
         // The first byte of a new count stops mode 0 and drives OUT low.
         c.counting = false;
         c.next_edge = NEVER;
-        c.next_rise = NEVER;
         set_out(index, now, false, out);
       }
       return;
@@ -252,11 +251,9 @@ class Pit8253 {
     c.cr = static_cast<std::uint16_t>(c.lsb | (data << 8));
     const std::uint32_t n = full_count(c.cr);
     if (c.mode == 0) {
-      // OUT is low since the low byte, so the edge to come rises.
-      c.count = n;
+      // Mode 0 needs no count in effect: its one edge is at next_edge.
       c.counting = true;
       c.next_edge = now + n;
-      c.next_rise = c.next_edge;
     } else {
       // A count of 1 in mode 3 would give a low half of no clocks at all;
       // the data sheets of the later 8254 call it illegal.
@@ -264,13 +261,11 @@ class Pit8253 {
       if (c.counting) {
         c.reload = n;
         c.cycle = 0;
-        if (c.out) c.next_rise = c.next_edge + low_half(n);
       } else {
         // OUT is high since the control word: the first edge falls.
         c.count = n;
         c.counting = true;
         c.next_edge = now + high_half(n);
-        c.next_rise = now + n;
         c.cycle = n;
       }
     }
