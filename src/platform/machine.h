@@ -96,7 +96,7 @@ class Machine {
   // clock; a register write never schedules an edge at or before its own
   // clock (the 8253's earliest is one clock later). So the devices are
   // always at now_, and an access has nothing to run first.
-  void untraced_port_write(std::uint16_t port, std::uint8_t value) {
+  [[gnu::always_inline]] void untraced_port_write(std::uint16_t port, std::uint8_t value) {
     switch (port) {
       case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
       case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
@@ -106,7 +106,7 @@ class Machine {
       default: setup_port_write(port, value);
     }
   }
-  void untraced_halt() {
+  [[gnu::always_inline]] void untraced_halt() {
     run_to_interrupt();
     deliver_interrupt();
   }

@@ -56,7 +56,7 @@ class Pit8253 {
   }
   // The same for one counter alone: the other stays where it was.
   template <class Out>
-  void run_counter_until(int counter, std::uint64_t until, Out&& out) {
+  [[gnu::always_inline]] void run_counter_until(int counter, std::uint64_t until, Out&& out) {
     run_counter(counter, until, out);
   }
   // The counter repeats whole mode 3 cycles of one count, the next edge
@@ -88,7 +88,7 @@ class Pit8253 {
   // A write at clock now to A1 A0 = offset: 0 and 1 the counters, 3 the
   // control word (2, counter 2, is not wired).
   template <class Out>
-  void write(int offset, std::uint8_t data, std::uint64_t now, Out&& out) {
+  [[gnu::always_inline]] void write(int offset, std::uint8_t data, std::uint64_t now, Out&& out) {
     if (offset == 3) {
       write_control(data, now, out);
     } else if (offset < COUNTERS) {
@@ -234,7 +234,7 @@ class Pit8253 {
   }
 
   template <class Out>
-  void write_count(int index, std::uint8_t data, std::uint64_t now, Out& out) {
+  [[gnu::always_inline]] void write_count(int index, std::uint8_t data, std::uint64_t now, Out& out) {
     Counter& c = counters_[index];
     if (!c.msb_next) {
       c.lsb = data;
