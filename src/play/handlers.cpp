@@ -11,6 +11,10 @@ std::uint16_t beep_pulse_width(std::uint8_t s, std::uint16_t period) {
   return static_cast<std::uint16_t>(((std::uint32_t{s} * period) >> 8) + 1);
 }
 
+// Both handlers run once per sample. flatten changes only how they compile:
+// with link-time optimisation each port write is inlined into the handler
+// and decoded at compile time, as the OUT instructions of the real handler
+// name their ports; without it, it is ignored.
 [[gnu::flatten]] void printer_handler() {
   PlayState& st = play_state;
   if (st.position < st.length) {
