@@ -9,7 +9,6 @@ namespace {
 constexpr std::uint8_t BIOS_FLAG_CLOCK_1996 = 0x80;  // 0000:0501 bit 7
 constexpr std::uint16_t BEEP_COUNT_2457 = 1229;      // about 2 kHz
 constexpr std::uint16_t BEEP_COUNT_1996 = 998;
-constexpr std::uint8_t IRQ0 = 0x01;
 
 // 8253 register offsets (A1 A0) and the 8259A's A0, behind the host ports.
 constexpr int PIT_COUNTER0 = 0;
@@ -96,7 +95,7 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
   trace_->out(now_, port, value);
-  decode_port_write(port, value);
+  untraced_port_write(port, value);
 }
 
 void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
@@ -139,27 +138,23 @@ void Machine::unended_halt(const char* why) {
   machine_fault("the program halted %s, so no interrupt can ever end the halt", why);
 }
 
-void Machine::halt() {
+void Machine::run_to_interrupt_generally() {
   if (!interrupt_flag_) unended_halt("with interrupts disabled");
   if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
   // A request latched while it could not be taken is delivered at once;
   // otherwise the devices run to counter 0's next rising edge.
-  if (!(master_.irr() & IRQ0)) {
-    const std::uint64_t rise = pit_.next_rise(0);
-    if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
-    now_ = rise;
-    pit_.run_until(rise, PitWiring{*this});
-  }
-  // INTA, then the CPU pushes the flags, clears IF and enters the handler;
-  // its IRET restores the flags.
-  master_.acknowledge(0);
-  ++interrupts_;
-  if (trace_) [[unlikely]] trace_->irq(now_, 0);
-  interrupt_flag_ = false;
-  timer_vector_();
-  interrupt_flag_ = true;
-  if (sound_ && now_ - advanced_ >= advance_every_) advance_sound();
+  if (master_.irr() & IRQ0) return;
+  const std::uint64_t rise = pit_.next_rise(0);
+  if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
+  now_ = rise;
+  pit_.run_until(rise, PitWiring{*this});
+}
+
+void Machine::traced_halt() {
+  run_to_interrupt();
+  trace_->irq(now_, 0);
+  deliver_interrupt();
 }
 
 void Machine::run_until(std::uint64_t clock) {

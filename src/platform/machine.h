@@ -44,6 +44,7 @@ class Machine {
   static constexpr std::uint8_t INITIAL_SYSTEM_PORT = 0xB8;
   static constexpr std::uint8_t INITIAL_MASTER_MASK = 0xBF;
   static constexpr std::uint8_t INITIAL_SLAVE_MASK = 0x8F;
+  static constexpr std::uint8_t IRQ0 = 0x01;  // IR0's bit in the 8259A's registers
 
   explicit Machine(MachineConfig config);
   ~Machine();
@@ -60,13 +61,11 @@ class Machine {
   // never uses is an internal error.
   std::uint8_t port_read(std::uint16_t port);
   void port_write(std::uint16_t port, std::uint8_t value) {
-    // With no trace the way on has no call to come back from, so nothing
-    // has to be kept across one.
     if (trace_) [[unlikely]] {
       traced_port_write(port, value);
       return;
     }
-    decode_port_write(port, value);
+    untraced_port_write(port, value);
   }
   void disable_interrupts();
   void enable_interrupts();
@@ -77,7 +76,40 @@ class Machine {
   // halts must be the one pc98_use made current (or the one pc98.h created).
   // A halt no interrupt can end (interrupts disabled, IRQ 0 masked, IRQ 0 in
   // service, counter 0 with no rising edge to come) ends the program.
-  void halt();
+  void halt() {
+    if (trace_) [[unlikely]] {
+      traced_halt();
+      return;
+    }
+    untraced_halt();
+  }
+
+  // Whether the operations write a trace. Fixed from creation until finish().
+  bool traced() const { return trace_ != nullptr; }
+  // port_write and halt for a machine that writes no trace (!traced()): what
+  // pc98.h calls once it has made that choice, so that the per-sample path
+  // tests nothing on the way. The ports a handler writes on every sample are
+  // decoded inline; those of the setup and the restore go out of line.
+  //
+  // Catch up, then touch, with the catching up done where the clock moves:
+  // only halt() and run_until() move it, and both run the devices to the new
+  // clock; a register write never schedules an edge at or before its own
+  // clock (the 8253's earliest is one clock later). So the devices are
+  // always at now_, and an access has nothing to run first.
+  [[gnu::always_inline]] void untraced_port_write(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+      case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
+      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
+      case PORT_PRINTER_DATA:
+        if (latch_.write(value) && sound_) sound_->dac(now_, value);
+        break;
+      default: setup_port_write(port, value);
+    }
+  }
+  [[gnu::always_inline]] void untraced_halt() {
+    run_to_interrupt();
+    deliver_interrupt();
+  }
 
   // Runs the devices to clock (>= clock()) with the CPU taking no interrupt:
   // requests are latched by the 8259A, not delivered. For tests and tools.
@@ -114,43 +146,56 @@ class Machine {
       if (counter == 0) {
         m.master_.set_input(0, level);
       } else {
-        m.update_speaker(clock);
+        m.set_speaker(clock, level && m.system_.beep_connected());
       }
     }
   };
   static void on_fault(void* self);
-  // The one port table: port_read and port_write decode the host ports onto
-  // the devices' own registers (8253 A1 A0, 8259A A0).
-  //
-  // Catch up, then touch, with the catching up done where the clock moves:
-  // only halt() and run_until() move it, and both run the devices to the new
-  // clock; a register write never schedules an edge at or before its own
-  // clock (the 8253's earliest is one clock later). So the devices are
-  // always at now_, and an access has nothing to run first.
-  //
-  // port_write once the trace has the access. The ports a handler writes on
-  // every sample are decoded inline; those of the setup and the restore go
-  // out of line, which keeps the per-sample path short.
-  void decode_port_write(std::uint16_t port, std::uint8_t value) {
-    switch (port) {
-      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
-      case PORT_PRINTER_DATA:
-        if (latch_.write(value) && sound_) sound_->dac(now_, value);
-        break;
-      case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
-      default: setup_port_write(port, value);
-    }
-  }
+  // The one port table: port_read, untraced_port_write and setup_port_write
+  // decode the host ports onto the devices' own registers (8253 A1 A0,
+  // 8259A A0).
   [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
   // The speaker follows counter 1's OUT while system port bit 3 is 0, and is
   // low otherwise.
-  void update_speaker(std::uint64_t clock) {
-    const bool level = pit_.out(1) && system_.beep_connected();
+  void update_speaker(std::uint64_t clock) { set_speaker(clock, pit_.out(1) && system_.beep_connected()); }
+  void set_speaker(std::uint64_t clock, bool level) {
     if (level == speaker_) return;
     speaker_ = level;
     if (sound_) sound_->speaker(clock, level);
   }
+  // The halt in two halves, the trace's line between them: the devices run
+  // to the interrupt and the 8259A acknowledges it; then the CPU enters the
+  // handler and, when it returns, the sound is advanced.
+  //
+  // The usual halt has interrupts enabled, IRQ 0 open, not in service and
+  // not yet requested, and counter 0 repeating its square wave: one test,
+  // then counter 1 runs to counter 0's next rise and counter 0 through it,
+  // its rise requesting IRQ 0 (the two counters drive separate pins, so
+  // their order does not matter), and the CPU acknowledges the request.
+  // Anything else takes the general way, out of line.
+  [[gnu::always_inline]] void run_to_interrupt() {
+    if (interrupt_flag_ && !((master_.imr() | master_.irr() | master_.isr()) & IRQ0) && pit_.cycling(0))
+        [[likely]] {
+      now_ = pit_.cycle_rise(0);
+      pit_.run_counter_until(1, now_, PitWiring{*this});
+      pit_.run_cycle(0, PitWiring{*this});
+    } else {
+      run_to_interrupt_generally();
+    }
+    // INTA, then the CPU pushes the flags, clears IF and enters the handler;
+    // its IRET restores the flags.
+    master_.acknowledge(0);
+    ++interrupts_;
+  }
+  [[gnu::always_inline]] void deliver_interrupt() {
+    interrupt_flag_ = false;
+    timer_vector_();
+    interrupt_flag_ = true;
+    if (sound_ && now_ - advanced_ >= advance_every_) advance_sound();
+  }
+  [[gnu::noinline]] void run_to_interrupt_generally();
+  [[gnu::noinline]] void traced_halt();
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
   [[noreturn]] static void refuse_port_write(std::uint16_t port, std::uint8_t value);

@@ -7,34 +7,59 @@
 
 namespace {
 Machine* current = nullptr;
+// The current machine while it writes no trace, else null. The two
+// operations of every sample, the handler's port writes and the wait loop's
+// halt, test this one pointer on their way in and then go straight to the
+// devices; everything else (no machine yet, a trace) takes the way through
+// current. A machine never gains a trace, so the choice is made once, when
+// the machine becomes current.
+Machine* untraced = nullptr;
 
-inline Machine& machine() {
-  if (!current) [[unlikely]] current = Machine::create_from_environment();
+void use(Machine* m) {
+  current = m;
+  untraced = m && !m->traced() ? m : nullptr;
+}
+
+// The first operation creates the machine. Out of line, and so is the way
+// through current, so that the per-sample operations have no call of their
+// own to save their arguments across.
+[[gnu::noinline]] Machine& create() {
+  use(Machine::create_from_environment());
   return *current;
 }
 
-// The first operation creates the machine. Out of line, so that a port
-// write, the most frequent operation by far, has no call of its own to
-// save its arguments across.
-[[gnu::noinline]] void first_port_write(std::uint16_t port, std::uint8_t value) {
+inline Machine& machine() {
+  if (!current) [[unlikely]] return create();
+  return *current;
+}
+
+[[gnu::noinline]] void port_write_through_current(std::uint16_t port, std::uint8_t value) {
   machine().port_write(port, value);
 }
+
+[[gnu::noinline]] void halt_through_current() { machine().halt(); }
 }  // namespace
 
-void pc98_use(Machine* m) { current = m; }
+void pc98_use(Machine* m) { use(m); }
 Machine* pc98_current() { return current; }
 
 std::uint8_t port_read(std::uint16_t port) { return machine().port_read(port); }
 void port_write(std::uint16_t port, std::uint8_t value) {
-  if (!current) [[unlikely]] {
-    first_port_write(port, value);
+  if (Machine* m = untraced) [[likely]] {
+    m->untraced_port_write(port, value);
     return;
   }
-  current->port_write(port, value);
+  port_write_through_current(port, value);
 }
 void disable_interrupts() { machine().disable_interrupts(); }
 void enable_interrupts() { machine().enable_interrupts(); }
 InterruptHandler get_vector(std::uint8_t number) { return machine().get_vector(number); }
 void set_vector(std::uint8_t number, InterruptHandler handler) { machine().set_vector(number, handler); }
 std::uint8_t bios_byte(std::uint16_t offset) { return machine().bios_byte(offset); }
-void wait_for_interrupt() { machine().halt(); }
+void wait_for_interrupt() {
+  if (Machine* m = untraced) [[likely]] {
+    m->untraced_halt();
+    return;
+  }
+  halt_through_current();
+}

@@ -54,6 +54,32 @@ class Pit8253 {
     run_counter(0, until, out);
     run_counter(1, until, out);
   }
+  // The same for one counter alone: the other stays where it was.
+  template <class Out>
+  [[gnu::always_inline]] void run_counter_until(int counter, std::uint64_t until, Out&& out) {
+    run_counter(counter, until, out);
+  }
+  // The counter repeats whole mode 3 cycles of one count, the next edge
+  // falling: counting, OUT high and no count waiting for the next reload.
+  // This is the sample clock between its programming and its end.
+  bool cycling(int counter) const { return counters_[counter].cycle != 0; }
+  // For a cycling counter: the clock of its next rise, half a cycle after
+  // the fall at next_edge.
+  std::uint64_t cycle_rise(int counter) const {
+    const Counter& c = counters_[counter];
+    return c.next_edge + low_half(c.cycle);
+  }
+  // For a cycling counter: reports the fall at next_edge and the rise at
+  // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
+  // without looking at the mode or the reload: a machine's halt does this
+  // once per interrupt.
+  template <class Out>
+  void run_cycle(int counter, Out&& out) {
+    Counter& c = counters_[counter];
+    out(counter, c.next_edge, false);
+    out(counter, c.next_edge + low_half(c.cycle), true);
+    c.next_edge += c.cycle;
+  }
   // An edge is due at or before clock: run_until(clock) has work to do.
   bool due(std::uint64_t clock) const {
     return counters_[0].next_edge <= clock || counters_[1].next_edge <= clock;
@@ -62,7 +88,7 @@ class Pit8253 {
   // A write at clock now to A1 A0 = offset: 0 and 1 the counters, 3 the
   // control word (2, counter 2, is not wired).
   template <class Out>
-  void write(int offset, std::uint8_t data, std::uint64_t now, Out&& out) {
+  [[gnu::always_inline]] void write(int offset, std::uint8_t data, std::uint64_t now, Out&& out) {
     if (offset == 3) {
       write_control(data, now, out);
     } else if (offset < COUNTERS) {
@@ -98,9 +124,14 @@ class Pit8253 {
     bool msb_next = false;       // write flip-flop: the next byte is the high one
     std::uint8_t lsb = 0;        // low byte waiting for its high byte
     std::uint16_t cr = 0;        // count register, as last written
-    std::uint32_t count = 0;     // count in effect, 1 to 65536
+    std::uint32_t count = 0;     // mode 3: count in effect, 1 to 65536
     std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
     std::uint64_t next_edge = NEVER;
+    // Derived from the fields above and kept in step with them by every
+    // write and every edge, because a halt tests it at every interrupt:
+    // count while the counter repeats whole mode 3 cycles of it from the
+    // fall at next_edge (counting, OUT high, no reload waiting), else 0.
+    std::uint32_t cycle = 0;
   };
 
   static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
@@ -160,20 +191,28 @@ class Pit8253 {
           if (c.out) {
             const std::uint64_t rise = at + low_half(c.count);
             c.out = false;
+            c.cycle = 0;
             out(index, at, false);
             c.next_edge = rise;
             if (rise > until) return;
             c.out = true;
             out(index, rise, true);
-            c.next_edge = rise + high_half(c.count);
+            rise_mode3(c, rise);
           } else {
             c.out = true;
             out(index, at, true);
-            c.next_edge = at + high_half(c.count);
+            rise_mode3(c, at);
           }
           break;
       }
     }
+  }
+
+  // After a rise in mode 3 at clock at, with no reload waiting: whole
+  // cycles of the count in effect follow.
+  static void rise_mode3(Counter& c, std::uint64_t at) {
+    c.next_edge = at + high_half(c.count);
+    c.cycle = c.count;
   }
 
   // Checks a control word against what is emulated; returns its counter.
@@ -190,11 +229,12 @@ class Pit8253 {
     c.msb_next = false;
     c.reload = 0;
     c.next_edge = NEVER;
+    c.cycle = 0;
     set_out(index, now, c.mode == 3, out);
   }
 
   template <class Out>
-  void write_count(int index, std::uint8_t data, std::uint64_t now, Out& out) {
+  [[gnu::always_inline]] void write_count(int index, std::uint8_t data, std::uint64_t now, Out& out) {
     Counter& c = counters_[index];
     if (!c.msb_next) {
       c.lsb = data;
@@ -211,7 +251,7 @@ class Pit8253 {
     c.cr = static_cast<std::uint16_t>(c.lsb | (data << 8));
     const std::uint32_t n = full_count(c.cr);
     if (c.mode == 0) {
-      c.count = n;
+      // Mode 0 needs no count in effect: its one edge is at next_edge.
       c.counting = true;
       c.next_edge = now + n;
     } else {
@@ -220,10 +260,13 @@ class Pit8253 {
       if (n == 1) refuse_mode3_count_of_one(index);
       if (c.counting) {
         c.reload = n;
+        c.cycle = 0;
       } else {
+        // OUT is high since the control word: the first edge falls.
         c.count = n;
         c.counting = true;
-        c.next_edge = now + high_half(n);  // OUT is high since the control word
+        c.next_edge = now + high_half(n);
+        c.cycle = n;
       }
     }
   }

@@ -11,7 +11,11 @@ std::uint16_t beep_pulse_width(std::uint8_t s, std::uint16_t period) {
   return static_cast<std::uint16_t>(((std::uint32_t{s} * period) >> 8) + 1);
 }
 
-void printer_handler() {
+// Both handlers run once per sample. flatten changes only how they compile:
+// with link-time optimisation each port write is inlined into the handler
+// and decoded at compile time, as the OUT instructions of the real handler
+// name their ports; without it, it is ignored.
+[[gnu::flatten]] void printer_handler() {
   PlayState& st = play_state;
   if (st.position < st.length) {
     port_write(PORT_PRINTER_DATA, st.samples[st.position]);
@@ -22,7 +26,7 @@ void printer_handler() {
   port_write(PORT_PIC_MASTER_COMMAND, PIC_EOI);
 }
 
-void beep_handler() {
+[[gnu::flatten]] void beep_handler() {
   PlayState& st = play_state;
   if (st.position < st.length) {
     st.pulse_width = beep_pulse_width(st.samples[st.position], st.period);

@@ -190,6 +190,59 @@ TEST(Pit, RunsCutAnywhereGiveTheSameEdges) {
   }
 }
 
+// The halt's shortcut: while a counter cycles, run_cycle gives the edges
+// and the state that running to its next rise gives, and cycling() is true
+// exactly while no reload waits, OUT is high and mode 3 counts. Two chips
+// get the same writes; one is stepped as a halt steps counter 0, the other
+// to each next rise in the general way.
+TEST(Pit, CycleStepsMatchTheGeneralRun) {
+  struct Step {
+    const char* what;
+    std::vector<Write> writes;  // at the clock the step starts, before it
+    bool cycling;               // after the writes
+  };
+  const std::vector<Step> steps = {
+      {"count loaded", {{0, CONTROL, 0x36}, {0, COUNT, 7}, {0, COUNT, 0}}, true},
+      {"odd count, next cycle", {}, true},
+      {"low byte of a new count only", {{0, COUNT, 10}}, true},
+      {"reload waiting", {{0, COUNT, 0}}, false},
+      {"reload taken at the fall", {}, true},
+      {"count of 0 is 65536", {{0, COUNT, 0}, {0, COUNT, 0}}, false},
+      {"65536 taken", {}, true},
+      {"control word stops it", {{0, CONTROL, 0x36}}, false},
+      {"restarted", {{0, COUNT, 2}, {0, COUNT, 0}}, true},
+      {"mode 0 never cycles", {{0, CONTROL, 0x30}, {0, COUNT, 9}, {0, COUNT, 0}}, false},
+  };
+  Pit8253 quick;
+  Pit8253 general;
+  Recorder quick_out;
+  Recorder general_out;
+  std::uint64_t now = 0;
+  for (const Step& step : steps) {
+    for (const Write& w : step.writes) {
+      const int offset = w.offset == CONTROL ? CONTROL : 0;
+      quick.write(offset, w.data, now, quick_out);
+      general.write(offset, w.data, now, general_out);
+    }
+    ASSERT_EQ(quick.cycling(0), step.cycling) << step.what;
+    const std::uint64_t rise = general.next_rise(0);
+    if (rise == Pit8253::NEVER) continue;  // stopped: a halt would end the program
+    if (quick.cycling(0)) {
+      EXPECT_EQ(quick.cycle_rise(0), rise) << step.what;
+      quick.run_cycle(0, quick_out);
+    } else {
+      quick.run_counter_until(0, rise, quick_out);
+    }
+    general.run_counter_until(0, rise, general_out);
+    now = rise;
+    EXPECT_EQ(quick_out.edges[0], general_out.edges[0]) << step.what;
+    EXPECT_EQ(quick.next_edge(0), general.next_edge(0)) << step.what;
+    EXPECT_EQ(quick.next_rise(0), general.next_rise(0)) << step.what;
+    EXPECT_TRUE(quick.out(0)) << step.what;
+  }
+  EXPECT_TRUE(quick_out.edges[1].empty());
+}
+
 struct Refused {
   const char* name;
   std::uint8_t control;
