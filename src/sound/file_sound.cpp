@@ -20,6 +20,7 @@
 #include "sound/sndfile_library.h"
 #include "sound/synth/synth.h"
 #include "sound/temp_file.h"
+#include "sound/writeback.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ class FileSound final : public Sound {
   // that is seen set, or after the join.
   const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
+  std::unique_ptr<Writeback> writeback_;  // while file_ is open
   std::optional<Synth> synth_;
   std::vector<std::int16_t> samples_;
   std::string failed_;  // the error once the output has failed
@@ -302,6 +304,7 @@ void FileSound::open_file() {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  writeback_ = std::make_unique<Writeback>(io_.fd);
 }
 
 // On the render thread. A failure is kept for the machine's side, which
@@ -315,6 +318,7 @@ bool FileSound::write_out() {
     set_failed(io_failure(sf_->strerror(file_)));
     return false;
   }
+  writeback_->written();
   return true;
 }
 
@@ -330,6 +334,7 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
     abandon();
     return fail(error);
   }
+  writeback_->stop();
   // Closing writes FLAC's last frame and the WAV header's final lengths.
   int closed = sf_->close(file_);
   file_ = nullptr;
@@ -350,6 +355,7 @@ void FileSound::join_threads() {
 void FileSound::abandon() {
   if (render_.joinable()) hand_over(Batch::stop);
   join_threads();
+  if (writeback_) writeback_->stop();
   if (file_) sf_->close(file_);
   file_ = nullptr;
   temp_.discard();

@@ -173,8 +173,8 @@ bool TempFile::commit(std::string& error) {
   // is idle, tens when it is busy) would be most of a render's time. The
   // rename is what keeps a part-written file from ever having the target's
   // name; only a crash of the whole system before the kernel has written
-  // the file could leave less, and ext4, which writes out a file renamed
-  // over another before the rename itself, keeps the old or the new one.
+  // the file could leave less, and ext4, which starts writing out a file
+  // renamed over another at the rename, keeps the old or the new one.
   int err = 0;
   if (close(fd_) != 0) err = errno;
   fd_ = -1;
