@@ -117,7 +117,7 @@ class FileSound final : public Sound {
     if (!chunk_.due(clock)) return true;
     render_clock_ = clock;
     if (recorded().size() >= BUFFER_CHANGES / 4 * 3 || ++chunks_pending_ == HAND_OVER_CHUNKS)
-      hand_over(Batch::render);
+      hand_over(Batch::Then::render);
     return true;
   }
 
@@ -136,14 +136,14 @@ class FileSound final : public Sound {
   static constexpr int HAND_OVER_CHUNKS = 8;
 
   struct Batch {
-    enum Then : std::uint8_t { apply, render, finish, stop };
+    enum class Then : std::uint8_t { apply, render, finish, stop };
     Then then;
     std::uint8_t buffer;
     std::uint16_t count;
     std::uint64_t clock;  // render and finish: up to this clock
   };
 
-  void record_full() override { hand_over(Batch::apply); }
+  void record_full() override { hand_over(Batch::Then::apply); }
   // Sends the recorded changes with what to do after them (render: up to
   // the last chunk's end; finish: up to clock), and records on into a free
   // buffer, waiting for one if need be. A finish or a stop is the last
@@ -189,16 +189,16 @@ class FileSound final : public Sound {
 };
 
 void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
-  if (then == Batch::render) clock = render_clock_;
-  if (then == Batch::apply && chunks_pending_ > 0) {
+  if (then == Batch::Then::render) clock = render_clock_;
+  if (then == Batch::Then::apply && chunks_pending_ > 0) {
     // A full buffer still carries the chunks that ended while it filled.
-    then = Batch::render;
+    then = Batch::Then::render;
     clock = render_clock_;
   }
   chunks_pending_ = 0;
   const std::span<const LineChange> changes = recorded();
   to_render_.push({then, recording_, static_cast<std::uint16_t>(changes.size()), clock});
-  if (then == Batch::finish || then == Batch::stop) {
+  if (then == Batch::Then::finish || then == Batch::Then::stop) {
     record_to({});
     return;
   }
@@ -223,14 +223,14 @@ void FileSound::render_thread() {
   }
   for (;;) {
     const Batch batch = to_render_.pop();
-    if (batch.then == Batch::stop) return;
+    if (batch.then == Batch::Then::stop) return;
     if (!failed_flag_.load(std::memory_order_relaxed)) {
       try {
         synth_->apply(buffer(batch.buffer).first(batch.count));
-        if (batch.then == Batch::render) {
+        if (batch.then == Batch::Then::render) {
           synth_->render(batch.clock, samples_);
           if (samples_.size() >= WRITE_BATCH) write_out();
-        } else if (batch.then == Batch::finish) {
+        } else if (batch.then == Batch::Then::finish) {
           synth_->finish(batch.clock, samples_);
           write_out();
         }
@@ -238,7 +238,7 @@ void FileSound::render_thread() {
         set_failed(temp_.failure(std::string("internal error in the synthesis: ") + e.what()));
       }
     }
-    if (batch.then == Batch::finish) return;
+    if (batch.then == Batch::Then::finish) return;
     free_buffers_.push(batch.buffer);
   }
 }
@@ -328,7 +328,7 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
     abandon();
     return fail(error);
   }
-  hand_over(Batch::finish, clock);
+  hand_over(Batch::Then::finish, clock);
   join_threads();
   if (failed_flag_.load(std::memory_order_acquire)) {
     abandon();
@@ -353,7 +353,7 @@ void FileSound::join_threads() {
 }
 
 void FileSound::abandon() {
-  if (render_.joinable()) hand_over(Batch::stop);
+  if (render_.joinable()) hand_over(Batch::Then::stop);
   join_threads();
   if (writeback_) writeback_->stop();
   if (file_) sf_->close(file_);

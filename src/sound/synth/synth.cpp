@@ -290,7 +290,7 @@ struct Synth::Steps {
     Window w;
     // Puts the window over the step at clock; returns the position's
     // remainder, and in shift where the row starts within its block.
-    auto place = [&](std::uint64_t clock, std::size_t& shift) [[gnu::always_inline]] {
+    auto place = [&](std::uint64_t clock, std::size_t& shift) {
       // position(), on the locals.
       const std::uint64_t num = clock * rate_step;
       std::uint64_t sample = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
