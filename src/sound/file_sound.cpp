@@ -169,6 +169,7 @@ class FileSound final : public Sound {
   std::uint8_t recording_ = 0;      // the buffer being recorded into
   std::uint64_t render_clock_ = 0;  // the last chunk's end, while no batch has taken it
   int chunks_pending_ = 0;          // chunks ended since the last batch
+  bool ended_ = false;              // the last batch has gone
   std::thread loader_;              // loads libsndfile
   std::thread render_;
   Handoff<Batch, BUFFERS> to_render_;
@@ -189,6 +190,12 @@ class FileSound final : public Sound {
 };
 
 void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
+  if (ended_) {
+    // The render thread has gone: whatever comes now is dropped, in the
+    // buffer it no longer reads.
+    record_to(buffer(recording_));
+    return;
+  }
   if (then == Batch::Then::render) clock = render_clock_;
   if (then == Batch::Then::apply && chunks_pending_ > 0) {
     // A full buffer still carries the chunks that ended while it filled.
@@ -199,6 +206,7 @@ void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
   const std::span<const LineChange> changes = recorded();
   to_render_.push({then, recording_, static_cast<std::uint16_t>(changes.size()), clock});
   if (then == Batch::Then::finish || then == Batch::Then::stop) {
+    ended_ = true;
     record_to({});
     return;
   }
@@ -323,7 +331,7 @@ bool FileSound::write_out() {
 }
 
 bool FileSound::finish(std::uint64_t clock, std::string& error) {
-  if (!render_.joinable()) {
+  if (ended_) {
     if (failed_.empty()) failed_ = temp_.failure(EBADF);
     abandon();
     return fail(error);
@@ -353,7 +361,7 @@ void FileSound::join_threads() {
 }
 
 void FileSound::abandon() {
-  if (render_.joinable()) hand_over(Batch::Then::stop);
+  if (!ended_) hand_over(Batch::Then::stop);
   join_threads();
   if (writeback_) writeback_->stop();
   if (file_) sf_->close(file_);

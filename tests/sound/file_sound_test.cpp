@@ -56,6 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"Wav192kSlowWave", "hi.wav", SF_FORMAT_WAV, 192000, 2457600, 2458}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
 
+// Changes pile up past several record buffers when the machine runs long
+// between advances (a wave that never ends a chunk, or one sound call after
+// another): they reach the file all the same. Changes made after finish go
+// nowhere and block nothing.
+TEST(FileSound, ChangesBetweenAdvancesFillManyBuffers) {
+  TempDir dir;
+  const std::string path = dir.file("burst.wav");
+  const std::uint64_t periods = 30000;  // 90,000 changes with no advance
+  std::string error;
+  auto sound = Sound::open(file_settings(path), error);
+  ASSERT_TRUE(sound) << error;
+  for (std::uint64_t k = 0; k < periods; ++k) emit_period(*sound, k, 56);
+  ASSERT_TRUE(sound->finish(end_clock(periods, 56), error)) << error;
+  for (std::uint64_t k = periods + 1; k < 2 * periods; ++k) emit_period(*sound, k, 56);
+
+  AudioFile got = read_audio(path);
+  ASSERT_TRUE(got.ok);
+  EXPECT_TRUE(got.samples == synth_reference(periods, 56, 2457600, 48000));
+}
+
 // An empty playback (finish at once) still makes a valid file.
 TEST(FileSound, FinishAtOnceWritesAValidFile) {
   TempDir dir;
