@@ -5,10 +5,13 @@
 # construction is left out; with link-time optimisation play_wave may be
 # inlined, so it cannot be the function counted).
 #
-#   bench/play/callgrind.sh [BUILD_DIR] [OUTPUT]   OUTPUT 0 beep (default), 1 printer
+#   bench/play/callgrind.sh [BUILD_DIR] [OUTPUT [SOUND]]
+#       OUTPUT 0 beep (default), 1 printer; SOUND 1: the machine reports its
+#       line changes to a sound that drops them
 set -eu
 build=${1:-build}
 output=${2:-0}
+sound=${3:-0}
 bench="$build/snrl_bench_play"
 [ -x "$bench" ] || { echo "error: $bench not built (cmake --build $build)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "error: valgrind is not installed" >&2; exit 1; }
@@ -16,7 +19,7 @@ command -v valgrind >/dev/null || { echo "error: valgrind is not installed" >&2;
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" \
-  --toggle-collect='*play_once(*' "$bench" --once "$output" 2>"$out/log" ||
+  --toggle-collect='*play_once(*' "$bench" --once "$output" "$sound" 2>"$out/log" ||
   { cat "$out/log" >&2; exit 1; }
 total=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$out/cg.out")
 samples=1048560
