@@ -35,8 +35,11 @@ class Sound {
   // The printer latch, and so the DAC, took a new value at clock.
   void dac(std::uint64_t clock, std::uint8_t latch) { record({clock, LineChange::dac, latch}); }
   // The machine has run up to clock; nothing before it changes any more.
-  // Renders what is complete and, on the device, waits to keep pace with
-  // real time. Returns false with error set when the output failed.
+  // Renders what is complete (the file output hands it to its render
+  // thread) and, on the device, waits to keep pace with real time. Returns
+  // false with error set when the device failed; the file output reports
+  // its failures from finish, so that the output does not depend on how
+  // far its render thread lags.
   virtual bool advance(std::uint64_t clock, std::string& error) = 0;
   // The machine's time ends at clock: renders the rest, drains the device or
   // completes the file (renamed over its target only now). Returns false
