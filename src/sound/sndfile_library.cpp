@@ -31,7 +31,9 @@ Loaded load() {
 
 const SndfileCalls* sndfile_calls(std::string* reason) {
   // A function-local static: the first caller loads, any other waits.
-  static const Loaded loaded = load();
+  // Never destroyed, as the file output's threads may use it while the
+  // program's exit runs the destructors of statics.
+  static const Loaded& loaded = *new Loaded(load());
   if (!loaded.ok) {
     if (reason) *reason = loaded.reason;
     return nullptr;

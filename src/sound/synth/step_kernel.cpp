@@ -46,8 +46,11 @@ std::shared_ptr<const StepTable> build(int phases) {
 }  // namespace
 
 std::shared_ptr<const StepTable> step_table(int phases) {
+  // Never destroyed: a render thread may still be building its synthesis
+  // while the program's exit runs the destructors of statics, and the exit's
+  // own handler is what ends that thread.
   static std::mutex lock;
-  static std::map<int, std::shared_ptr<const StepTable>> tables;
+  static auto& tables = *new std::map<int, std::shared_ptr<const StepTable>>;
   std::lock_guard<std::mutex> guard(lock);
   auto& slot = tables[phases];
   if (!slot) slot = build(phases);
