@@ -1,7 +1,9 @@
 // Speed of the synthesis on the heaviest wave the player can play: the
 // largest buffer (1,048,560 samples) at period 56, two speaker edges a
 // sample, about 24 s of machine time, rendered at 48 kHz in machine-sized
-// chunks. Items are steps.
+// chunks. Items are steps. `largest_wave` gives the changes one call at a
+// time (each a batch of one), `largest_wave_batched` as the file output
+// does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -30,54 +30,12 @@ constexpr double DC_CORNER_HZ = 20.0;
 static_assert(SPEAKER_SWING == 1 << 8);
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
 
-// The step loops: fixed-length passes over a padded row into aligned
-// slots, which the compiler turns into a few vector loads, adds and stores.
-// They are inlined into the step paths below, each built for the baseline
-// x86-64 vector unit and for AVX2 (twice the lanes).
-[[gnu::always_inline]] inline void add_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict row) {
-  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
-  for (int j = 0; j < STEP_SPAN; ++j) out[j] += static_cast<std::uint32_t>(row[j]);
-}
-
-[[gnu::always_inline]] inline void sub_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict row) {
-  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
-  for (int j = 0; j < STEP_SPAN; ++j) out[j] -= static_cast<std::uint32_t>(row[j]);
-}
-
-[[gnu::always_inline]] inline void add_scaled_row(std::uint32_t* __restrict slots,
-                                                  const std::int32_t* __restrict row, std::int32_t scale) {
-  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
-  const std::uint32_t d = static_cast<std::uint32_t>(scale);
-  for (int j = 0; j < STEP_SPAN; ++j) out[j] += static_cast<std::uint32_t>(row[j]) * d;
-}
-
 bool has_avx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
   return __builtin_cpu_supports("avx2");
 #else
   return false;
 #endif
-}
-
-// The row of a step between two adjacent steps of the table, fraction /
-// 65536 of the way, added times scale into aligned slots. Blending the steps
-// (not their increments) and then differencing keeps the row's sum at
-// exactly STEP_UNIT, as both ends of each step are fixed. a and b are
-// padded steps read from shift slots before their first value, so lane k
-// differences the blend at k and at k - 1, both read from the table: no
-// blended value is stored and read back at another offset. The rows are
-// 1/STEP_INTERP_PHASES of a sample apart, so b - a stays under 2^12 and
-// (b - a) * fraction fits 32 bits: plain int lanes.
-[[gnu::always_inline]] inline void add_blended_row(std::uint32_t* __restrict slots, const std::int32_t* __restrict a,
-                                                   const std::int32_t* __restrict b, std::int32_t fraction,
-                                                   std::int32_t scale) {
-  std::uint32_t* out = std::assume_aligned<STEP_ALIGN * 4>(slots);
-  const std::uint32_t d = static_cast<std::uint32_t>(scale);
-  for (int k = 0; k < STEP_SPAN; ++k) {
-    std::int32_t here = a[k] + (((b[k] - a[k]) * fraction) >> 16);
-    std::int32_t before = a[k - 1] + (((b[k - 1] - a[k - 1]) * fraction) >> 16);
-    out[k] += static_cast<std::uint32_t>(here - before) * d;
-  }
 }
 
 // A batch of changes adds its rows into a window of the buffer held in
@@ -160,8 +118,14 @@ struct Window {
     const std::uint32_t d = static_cast<std::uint32_t>(scale);
     b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
   }
-  // A row blended between the padded steps a and b, as add_blended_row
-  // makes it, times scale.
+  // The row of a step between two adjacent steps of the table, fraction /
+  // 65536 of the way. Blending the steps (not their increments) and then
+  // differencing keeps the row's sum at exactly STEP_UNIT, as both ends of
+  // each step are fixed. a and b are padded steps read from shift slots
+  // before their first value, so lane k differences the blend at k and at
+  // k - 1, both read from the table. The rows are 1/STEP_INTERP_PHASES of a
+  // sample apart, so b - a stays under 2^12 and (b - a) * fraction fits 32
+  // bits: plain int lanes.
   [[gnu::always_inline]] static void blend_block(Block& out, const std::int32_t* a, const std::int32_t* b,
                                                  std::int32_t fraction) {
     SignedBlock ah, bh, ab, bb;
@@ -184,17 +148,22 @@ struct Window {
 
 }  // namespace
 
-[[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
+[[gnu::always_inline]] inline Synth::Position Synth::position_of(std::uint64_t clock, std::uint64_t rate_step,
+                                                                  std::uint64_t den, std::uint64_t reciprocal) {
   // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
   // estimate is at most one short, and the remainder says when.
-  std::uint64_t num = clock * rate_step_;
-  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal_) >> 64);
-  std::uint64_t r = num - q * phase_den_;
-  if (r >= phase_den_) {
+  std::uint64_t num = clock * rate_step;
+  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
+  std::uint64_t r = num - q * den;
+  if (r >= den) {
     ++q;
-    r -= phase_den_;
+    r -= den;
   }
   return {q, r};
+}
+
+[[gnu::always_inline]] inline Synth::Position Synth::position(std::uint64_t clock) const {
+  return position_of(clock, rate_step_, phase_den_, reciprocal_);
 }
 
 std::uint64_t Synth::samples_for(std::uint64_t clock) const {
@@ -212,60 +181,14 @@ void Synth::resize_buffer(std::size_t slots) {
   step_room_ = slots - STEP_SPAN + 1;
 }
 
-[[gnu::always_inline]] inline bool Synth::step_fits(std::uint64_t sample, Slots& slots) {
-  std::int64_t start = static_cast<std::int64_t>(sample) - STEP_LEAD - base_;
-  // One test for both a change before the rendered time (start < 0, huge
-  // as unsigned) and a buffer too short.
-  if (static_cast<std::uint64_t>(start) >= step_room_) [[unlikely]]
-    return false;
-  const std::size_t first = static_cast<std::size_t>(start);
-  used_ = std::max(used_, first + STEP_TAPS);
-  slots.out = buffer_.data() + (first & ~std::size_t{STEP_ALIGN - 1});
-  slots.shift = first & (STEP_ALIGN - 1);
-  return true;
-}
-
 void Synth::make_room_for(std::uint64_t clock) {
   make_room(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD - base_);
 }
 
-// The four step paths. Each body is written once, inlined into a function
-// built for the baseline and one built for AVX2.
+// The batch step paths, exact or interpolated phases. Each body is written
+// once, inlined into a function built for the baseline and one built for
+// AVX2.
 struct Synth::Steps {
-  // Exact phases: the remainder picks the row. The speaker's rows are
-  // premultiplied by the swing, so its step is a plain add or subtract.
-  [[gnu::always_inline]] static void speaker_exact(Synth& s, std::uint64_t clock, bool high) {
-    Position p = s.position(clock);
-    Slots at;
-    if (!s.step_fits(p.sample, at)) [[unlikely]] return speaker_after_growing(s, clock, high);
-    const std::int32_t* row = s.swings_ + padded_row(p.rest) - at.shift;
-    high ? sub_row(at.out, row) : add_row(at.out, row);
-  }
-  [[gnu::always_inline]] static void dac_exact(Synth& s, std::uint64_t clock, std::int32_t delta) {
-    Position p = s.position(clock);
-    Slots at;
-    if (!s.step_fits(p.sample, at)) [[unlikely]] return dac_after_growing(s, clock, delta);
-    add_scaled_row(at.out, s.deltas_ + padded_row(p.rest) - at.shift, delta);
-  }
-  // Interpolated phases: a row blended between the two nearest of the grid.
-  [[gnu::always_inline]] static bool blended(Synth& s, std::uint64_t clock, std::int32_t scale) {
-    Position p = s.position(clock);
-    Slots at;
-    if (!s.step_fits(p.sample, at)) [[unlikely]] return false;
-    std::uint64_t phase = (p.rest * s.interp_scale_) >> 32;  // in 1/65536 of a grid step
-    const std::int32_t* a = s.steps_ + padded_step(phase >> 16) - at.shift;
-    add_blended_row(at.out, a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), scale);
-    return true;
-  }
-  [[gnu::always_inline]] static void speaker_blended(Synth& s, std::uint64_t clock, bool high) {
-    // Two calls with constant scales, so that each swing is a shift.
-    if (!(high ? blended(s, clock, -SPEAKER_SWING) : blended(s, clock, SPEAKER_SWING)))
-      speaker_after_growing(s, clock, high);
-  }
-  [[gnu::always_inline]] static void dac_blended(Synth& s, std::uint64_t clock, std::int32_t delta) {
-    if (!blended(s, clock, delta)) dac_after_growing(s, clock, delta);
-  }
-
   // A batch of changes. The level bookkeeping is that of speaker() and
   // dac(); each step goes into the window instead of the buffer. A step
   // that does not fit empties the window first, since growing moves the
@@ -291,15 +214,9 @@ struct Synth::Steps {
     // Puts the window over the step at clock; returns the position's
     // remainder, and in shift where the row starts within its block.
     auto place = [&](std::uint64_t clock, std::size_t& shift) {
-      // position(), on the locals.
-      const std::uint64_t num = clock * rate_step;
-      std::uint64_t sample = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
-      std::uint64_t rest = num - sample * den;
-      if (rest >= den) {
-        ++sample;
-        rest -= den;
-      }
-      std::int64_t start = static_cast<std::int64_t>(sample) - first_sample;
+      const Position p = position_of(clock, rate_step, den, reciprocal);
+      const std::uint64_t rest = p.rest;
+      std::int64_t start = static_cast<std::int64_t>(p.sample) - first_sample;
       // One test for a step before the rendered time (start < 0, huge as
       // unsigned) and one past the buffer's end.
       if (static_cast<std::uint64_t>(start) >= room) [[unlikely]] {
@@ -355,37 +272,9 @@ struct Synth::Steps {
     s.used_ = used;
   }
 
-  // A step whose row does not fit the buffer (or lies before the rendered
-  // time: make_room throws) grows the buffer and starts again. Apart, and
-  // reached by a tail call, so that the step paths need no stack frame.
-  [[gnu::noinline, gnu::cold]] static void speaker_after_growing(Synth& s, std::uint64_t clock, bool high) {
-    s.make_room_for(clock);
-    s.speaker_step_(s, clock, high);
-  }
-  [[gnu::noinline, gnu::cold]] static void dac_after_growing(Synth& s, std::uint64_t clock, std::int32_t delta) {
-    s.make_room_for(clock);
-    s.dac_step_(s, clock, delta);
-  }
-
-  static void speaker_exact_base(Synth& s, std::uint64_t clock, bool high) { speaker_exact(s, clock, high); }
-  static void dac_exact_base(Synth& s, std::uint64_t clock, std::int32_t delta) { dac_exact(s, clock, delta); }
-  static void speaker_blended_base(Synth& s, std::uint64_t clock, bool high) { speaker_blended(s, clock, high); }
-  static void dac_blended_base(Synth& s, std::uint64_t clock, std::int32_t delta) { dac_blended(s, clock, delta); }
   static void apply_exact_base(Synth& s, const LineChange* c, const LineChange* end) { apply<true>(s, c, end); }
   static void apply_blended_base(Synth& s, const LineChange* c, const LineChange* end) { apply<false>(s, c, end); }
 #if defined(__x86_64__) && defined(__GNUC__)
-  [[gnu::target("avx2")]] static void speaker_exact_wide(Synth& s, std::uint64_t clock, bool high) {
-    speaker_exact(s, clock, high);
-  }
-  [[gnu::target("avx2")]] static void dac_exact_wide(Synth& s, std::uint64_t clock, std::int32_t delta) {
-    dac_exact(s, clock, delta);
-  }
-  [[gnu::target("avx2")]] static void speaker_blended_wide(Synth& s, std::uint64_t clock, bool high) {
-    speaker_blended(s, clock, high);
-  }
-  [[gnu::target("avx2")]] static void dac_blended_wide(Synth& s, std::uint64_t clock, std::int32_t delta) {
-    dac_blended(s, clock, delta);
-  }
   [[gnu::target("avx2")]] static void apply_exact_wide(Synth& s, const LineChange* c, const LineChange* end) {
     apply<true>(s, c, end);
   }
@@ -397,16 +286,12 @@ struct Synth::Steps {
   static void choose(Synth& s, bool wide) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (wide) {
-      s.speaker_step_ = s.exact_ ? speaker_exact_wide : speaker_blended_wide;
-      s.dac_step_ = s.exact_ ? dac_exact_wide : dac_blended_wide;
       s.apply_ = s.exact_ ? apply_exact_wide : apply_blended_wide;
       return;
     }
 #else
     (void)wide;
 #endif
-    s.speaker_step_ = s.exact_ ? speaker_exact_base : speaker_blended_base;
-    s.dac_step_ = s.exact_ ? dac_exact_base : dac_blended_base;
     s.apply_ = s.exact_ ? apply_exact_base : apply_blended_base;
   }
 };

@@ -48,30 +48,23 @@ class Synth {
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
 
-  // The speaker line changed to high or low at clock. Clocks never go back
-  // past the clock of the last render() (std::logic_error: the samples are
-  // out already); a repeat of the present level adds nothing.
-  void speaker(std::uint64_t clock, bool high) {
-    if (high == speaker_high_) return;
-    speaker_high_ = high;
-    speaker_step_(*this, clock, high);
-  }
-  // The printer latch took a new value at clock. Same clock rule.
-  void dac(std::uint64_t clock, std::uint8_t latch) {
-    int level = static_cast<int>(latch) - 128;
-    if (level == dac_level_) return;
-    int delta = level - dac_level_;
-    dac_level_ = level;
-    dac_step_(*this, clock, delta);
-  }
-
-  // The same changes as the calls above, a batch at a time: speaker(clock,
-  // level) or dac(clock, level) for each in order, with the same samples
-  // bit for bit. The way the machine's changes reach the synthesis: a batch
-  // keeps the rows it adds in registers and writes each output block once,
-  // where single changes half a sample apart would each read back the
-  // blocks the last one wrote.
+  // Line changes, in order: the speaker going high (level 1) or low, the
+  // printer latch taking a new value. Clocks never go back past the clock
+  // of the last render() (std::logic_error: the samples are out already); a
+  // repeat of the present level adds nothing. The way the machine's changes
+  // reach the synthesis is a batch at a time: a batch keeps the rows it
+  // adds in registers and writes each output block once. Any split into
+  // batches gives the same samples, bit for bit.
   void apply(std::span<const LineChange> changes) { apply_(*this, changes.data(), changes.data() + changes.size()); }
+  // One change, for tools and tests: a batch of one.
+  void speaker(std::uint64_t clock, bool high) {
+    const LineChange change(clock, LineChange::speaker, high);
+    apply({&change, 1});
+  }
+  void dac(std::uint64_t clock, std::uint8_t latch) {
+    const LineChange change(clock, LineChange::dac, latch);
+    apply({&change, 1});
+  }
 
   // Appends to out every output sample that no change at or after clock can
   // alter any more (all but the STEP_LEAD = 10 samples before the sample
@@ -100,24 +93,15 @@ class Synth {
     std::uint64_t rest;    // the remainder, in 1 / (clock_hz / gcd) of a sample
   };
   Position position(std::uint64_t clock) const;
-  // The step path, chosen once by the constructor for the table (exact or
-  // interpolated phases) and the vector unit, so that a step pays one
+  // The same from the position's constants, which a batch keeps in locals.
+  static Position position_of(std::uint64_t clock, std::uint64_t rate_step, std::uint64_t den,
+                              std::uint64_t reciprocal);
+  // The batch path, chosen once by the constructor for the table (exact or
+  // interpolated phases) and the vector unit, so that a batch pays one
   // well-predicted indirect call and no test of either. A speaker step is a
   // whole swing up (low) or down (high); a DAC step is delta level units.
   struct Steps;
-  using SpeakerStep = void (*)(Synth&, std::uint64_t clock, bool high);
-  using DacStep = void (*)(Synth&, std::uint64_t clock, std::int32_t delta);
   using Apply = void (*)(Synth&, const LineChange* begin, const LineChange* end);
-  // Where a step's padded row goes: STEP_SPAN slots from out, aligned, its
-  // first tap shift slots in.
-  struct Slots {
-    std::uint32_t* out;
-    std::size_t shift;
-  };
-  // Finds the slots of a step at output sample `sample` (its row starts
-  // STEP_LEAD samples earlier); false when they do not fit the buffer or lie
-  // before the rendered time.
-  bool step_fits(std::uint64_t sample, Slots& slots);
   // Grows the buffer for a step at clock; std::logic_error for one before
   // the rendered time.
   void make_room_for(std::uint64_t clock);
@@ -125,8 +109,6 @@ class Synth {
   void resize_buffer(std::size_t slots);
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
 
-  SpeakerStep speaker_step_ = nullptr;
-  DacStep dac_step_ = nullptr;
   Apply apply_ = nullptr;
   std::shared_ptr<const StepTable> table_;
   const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
