@@ -98,9 +98,10 @@ sf_count_t io_tell(void* user) {
 // (nothing more, render up to a clock, finish), and the render thread hands
 // the buffer back once it has applied the changes. The machine waits only
 // when every buffer is in flight. The render thread starts by building the
-// step table and opening the file through libsndfile, which a third thread
-// loads meanwhile; the pool holds the first milliseconds of the machine's
-// changes while it does.
+// step table and then renders at once; a third thread meanwhile loads
+// libsndfile and opens the file through it, and the samples rendered before
+// that is done wait in memory. The pool holds the machine's changes while
+// the render thread starts.
 class FileSound final : public Sound {
  public:
   explicit FileSound(const SoundSettings& settings) : settings_(settings), chunk_(settings.clock_hz) {}
@@ -154,7 +155,8 @@ class FileSound final : public Sound {
   void hand_over(Batch::Then then, std::uint64_t clock = 0);
   void render_thread();
   void open_file();
-  bool write_out();
+  bool file_ready(bool wait);
+  bool write_out(bool wait);
   void set_failed(std::string message);
   void join_threads();
   bool fail(std::string& error) {
@@ -173,7 +175,7 @@ class FileSound final : public Sound {
   std::uint64_t render_clock_ = 0;  // the last chunk's end, while no batch has taken it
   int chunks_pending_ = 0;          // chunks ended since the last batch
   bool ended_ = false;              // the last batch has gone
-  std::thread loader_;              // loads libsndfile
+  std::thread loader_;              // loads libsndfile and opens the file
   std::thread render_;
   Handoff<Batch, BUFFERS> to_render_;
   Handoff<std::uint8_t, BUFFERS> free_buffers_;
@@ -187,12 +189,19 @@ class FileSound final : public Sound {
   std::unique_ptr<LineChange[], FreePool> buffers_{allocate_pool()};
   std::span<LineChange> buffer(std::uint8_t index) { return {&buffers_[index * BUFFER_CHANGES], BUFFER_CHANGES}; }
 
-  // The render thread's side while it runs, the machine's once it has been
-  // joined. failed_ is written before failed_flag_ is set and read only once
-  // that is seen set, or after the join.
+  // The loader's, until it sets opened_; then the render thread's, and the
+  // machine's once both threads have been joined. file_ is null when the
+  // opening failed, open_failure_ saying why.
   const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
   std::unique_ptr<Writeback> writeback_;  // while file_ is open
+  std::string open_failure_;
+  std::atomic<bool> opened_{false};
+  bool file_checked_ = false;  // render thread: opened_ seen set and its outcome taken
+
+  // The render thread's side while it runs, the machine's once it has been
+  // joined. failed_ is written before failed_flag_ is set and read only once
+  // that is seen set, or after the join.
   std::optional<Synth> synth_;
   std::vector<std::int16_t> samples_;
   std::string failed_;  // the error once the output has failed
@@ -245,7 +254,6 @@ void FileSound::render_thread() {
     // Built here, so that the step table is made while the machine runs.
     synth_.emplace(settings_.clock_hz, settings_.rate);
     samples_.reserve(WRITE_BATCH + settings_.rate / 50 + 16);
-    open_file();
   } catch (const std::exception& e) {
     set_failed(temp_.failure(std::string("the synthesis cannot start: ") + e.what()));
   }
@@ -257,10 +265,10 @@ void FileSound::render_thread() {
         synth_->apply(buffer(batch.buffer).first(batch.count));
         if (batch.then == Batch::Then::render) {
           synth_->render(batch.clock, samples_);
-          if (samples_.size() >= WRITE_BATCH) write_out();
+          if (samples_.size() >= WRITE_BATCH) write_out(false);
         } else if (batch.then == Batch::Then::finish) {
           synth_->finish(batch.clock, samples_);
-          write_out();
+          write_out(true);
         }
       } catch (const std::exception& e) {
         set_failed(temp_.failure(std::string("internal error in the synthesis: ") + e.what()));
@@ -299,9 +307,11 @@ bool FileSound::start(std::string& error) {
   sigaddset(&block, SIGINT);
   sigaddset(&block, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &block, &previous);
-  loader_ = std::thread([] {
+  loader_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "snrl load");
-    sndfile_calls(nullptr);
+    open_file();
+    opened_.store(true, std::memory_order_release);
+    opened_.notify_one();
   });
   render_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "snrl render");
@@ -311,12 +321,13 @@ bool FileSound::start(std::string& error) {
   return true;
 }
 
-// On the render thread, before the first batch.
+// On the loader thread. libsndfile's calls on io_ (the header's first
+// write) are done before opened_ hands the file to the render thread.
 void FileSound::open_file() {
   std::string reason;
   sf_ = sndfile_calls(&reason);
   if (!sf_) {
-    set_failed(temp_.failure(reason));
+    open_failure_ = temp_.failure(reason);
     return;
   }
   const bool flac = ends_with_nocase(settings_.path, ".flac");
@@ -327,7 +338,7 @@ void FileSound::open_file() {
   info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
   if (!file_) {
-    set_failed(io_failure(sf_->strerror(nullptr)));
+    open_failure_ = io_failure(sf_->strerror(nullptr));
     return;
   }
   // Out-of-range values saturate instead of wrapping around.
@@ -335,9 +346,24 @@ void FileSound::open_file() {
   writeback_ = std::make_unique<Writeback>(io_.fd);
 }
 
-// On the render thread. A failure is kept for the machine's side, which
-// reports it and abandons the file.
-bool FileSound::write_out() {
+// On the render thread: whether the loader has opened the file, waiting
+// for it when asked to. A failure to open is kept like any other.
+bool FileSound::file_ready(bool wait) {
+  if (file_checked_) return file_ != nullptr;
+  if (!opened_.load(std::memory_order_acquire)) {
+    if (!wait) return false;
+    opened_.wait(false, std::memory_order_acquire);
+  }
+  file_checked_ = true;
+  if (!file_) set_failed(open_failure_);
+  return file_ != nullptr;
+}
+
+// On the render thread: writes the samples rendered so far, or keeps them
+// while the file is not open yet (unless wait). A failure is kept for the
+// machine's side, which reports it and abandons the file.
+bool FileSound::write_out(bool wait) {
+  if (!file_ready(wait)) return false;
   if (samples_.empty()) return true;
   sf_count_t n = static_cast<sf_count_t>(samples_.size());
   sf_count_t written = sf_->write_short(file_, samples_.data(), n);
