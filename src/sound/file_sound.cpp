@@ -186,6 +186,7 @@ class FileSound final : public Sound {
     void operator()(LineChange* pool) const { std::free(pool); }
   };
   static LineChange* allocate_pool();
+  void populate_pool_end();
   std::unique_ptr<LineChange[], FreePool> buffers_{allocate_pool()};
   std::span<LineChange> buffer(std::uint8_t index) { return {&buffers_[index * BUFFER_CHANGES], BUFFER_CHANGES}; }
 
@@ -216,6 +217,20 @@ LineChange* FileSound::allocate_pool() {
   if (!pool) throw std::bad_alloc();
   madvise(pool, BYTES, MADV_HUGEPAGE);  // a kernel without them says no, and small pages do
   return static_cast<LineChange*>(pool);
+}
+
+// On the loader thread, first thing. The machine fills the pool from its
+// start, so the first page fault of each huge page (which clears 2 MB: a
+// tenth of a millisecond, or milliseconds when the virtual machine's host
+// must first back the memory) stops it mid-run. The second half is given
+// its pages here instead, long before the machine reaches it (about 2.5 ms
+// into a beeper playback). A kernel without MADV_POPULATE_WRITE refuses
+// and the machine faults them in as before.
+void FileSound::populate_pool_end() {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::size_t HALF = BUFFERS / 2 * BUFFER_CHANGES;
+  madvise(&buffers_[HALF], HALF * sizeof(LineChange), MADV_POPULATE_WRITE);
+#endif
 }
 
 void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
@@ -309,6 +324,7 @@ bool FileSound::start(std::string& error) {
   pthread_sigmask(SIG_BLOCK, &block, &previous);
   loader_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "snrl load");
+    populate_pool_end();
     open_file();
     opened_.store(true, std::memory_order_release);
     opened_.notify_one();
