@@ -175,7 +175,8 @@ class FileSound final : public Sound {
   std::uint64_t render_clock_ = 0;  // the last chunk's end, while no batch has taken it
   int chunks_pending_ = 0;          // chunks ended since the last batch
   bool ended_ = false;              // the last batch has gone
-  std::thread loader_;              // loads libsndfile and opens the file
+  std::thread loader_;              // loads libsndfile, opens the file, drops the target's cache
+  std::atomic<bool> stop_loader_{false};
   std::thread render_;
   Handoff<Batch, BUFFERS> to_render_;
   Handoff<std::uint8_t, BUFFERS> free_buffers_;
@@ -326,6 +327,7 @@ bool FileSound::start(std::string& error) {
     pthread_setname_np(pthread_self(), "snrl load");
     populate_pool_end();
     open_file();
+    temp_.drop_target_cache(stop_loader_);
     opened_.store(true, std::memory_order_release);
     opened_.notify_one();
   });
@@ -419,6 +421,7 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
 
 void FileSound::join_threads() {
   if (render_.joinable()) render_.join();
+  stop_loader_.store(true, std::memory_order_relaxed);
   if (loader_.joinable()) loader_.join();
 }
 

@@ -163,6 +163,24 @@ void TempFile::close_fd() {
   fd_ = -1;
 }
 
+void TempFile::drop_target_cache(const std::atomic<bool>& stop) const {
+  // Whatever has taken the name meanwhile is neither waited for
+  // (O_NONBLOCK) nor followed (O_NOFOLLOW); only a regular file is advised.
+  const int fd = open(final_path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A page that is dirty or under writeback cannot be dropped: each
+    // range is written out and waited for, then dropped.
+    constexpr off_t RANGE = off_t{1} << 20;
+    for (off_t at = 0; at < st.st_size && !stop.load(std::memory_order_relaxed); at += RANGE) {
+      sync_file_range(fd, at, RANGE, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      posix_fadvise(fd, at, RANGE, POSIX_FADV_DONTNEED);
+    }
+  }
+  close(fd);
+}
+
 bool TempFile::commit(std::string& error) {
   if (fd_ < 0) {
     error = failure(EBADF);

@@ -8,6 +8,7 @@
 // file was created stays ignored.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class TempFile {
@@ -31,6 +32,16 @@ class TempFile {
   // Closes the file and renames it over the target. On failure the temporary file is removed and error names the
   // target and the reason; the target is left as it was.
   bool commit(std::string& error);
+
+  // Has the kernel drop the cached pages of the file that commit will
+  // replace, when there is one, so that the rename does not have to free
+  // them: a file written moments ago (the previous render of the same
+  // wave, say) holds a page per 4 KB, and freeing them was most of the
+  // rename's time. Pages still being written out are waited for first, a
+  // megabyte at a time, stopping between two when stop is set. The file's
+  // contents are not touched. For a helper thread while the temporary file
+  // is written; not beside create, commit or discard.
+  void drop_target_cache(const std::atomic<bool>& stop) const;
 
   // Closes and removes the temporary file; the target is left as it was.
   // Safe to call at any time and more than once.
