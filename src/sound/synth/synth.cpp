@@ -351,28 +351,44 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
   out.resize(at + added);
   std::int16_t* pcm = out.data() + at;
-  // The running sum of the increments is the band-limited level (it wraps
+  // The running sum of the increments is the band-limited level x (it wraps
   // harmlessly in 32 bits, see the top); the blocker
   // y[n] = y[n-1] + x[n] - x[n-1] - y[n-1] * leak / 2^32 runs on whole units
   // of it, so no floating point touches the signal and every compiler and
-  // processor gives the same samples.
+  // processor gives the same samples. It runs as z = y - x, which the
+  // recursion changes by the leak alone: z[n] = z[n-1] - y[n-1] * leak / 2^32,
+  // y[n] = z[n] + x[n], the same integers with no difference of x to take.
   std::uint32_t sum = sum_;
   std::int64_t blocked = blocked_;
-  const std::int64_t leak = leak_, mul = out_mul_, low = level_low_, high = level_high_;
+  std::int64_t offset = blocked - static_cast<std::int32_t>(sum);
+  const std::int64_t leak = leak_;
   auto advance = [&](std::size_t i) {
-    std::int32_t before = static_cast<std::int32_t>(sum);
+    offset -= (blocked * leak) >> 32;
     sum += buffer_[i];
-    std::int64_t change = static_cast<std::int32_t>(sum) - static_cast<std::int64_t>(before);
-    blocked += change - ((blocked * leak) >> 32);
+    blocked = offset + static_cast<std::int32_t>(sum);
   };
   for (std::size_t i = 0; i < skip; ++i) advance(i);
-  for (std::size_t i = skip; i < count; ++i) {
+  // Output = (blocked * mul + 2^39) >> 40 for blocked within [low, high],
+  // the levels whose outputs are -32768 and 32767, and those ends past
+  // them: the rounded products of levels in range lie in 16 bits, so one
+  // clamp is the saturation. The level is taken from low, and
+  // low * mul + 2^39 added after the product: the same sum in one add. A
+  // level past the ends is rare (a gain above 1 on a loud passage).
+  const std::int64_t mul = out_mul_, low = level_low_, range = level_high_ - level_low_;
+  const std::int64_t bias = level_low_ * out_mul_ + (std::int64_t{1} << 39);
+  auto convert = [&](std::size_t i) {
     advance(i);
-    // The second clamp only matters for gains past 40,000 or so, where one
-    // step of the blocked level spans more than one output step.
-    std::int64_t s = (std::clamp(blocked, low, high) * mul + (std::int64_t{1} << 39)) >> 40;
-    pcm[i - skip] = static_cast<std::int16_t>(std::clamp<std::int64_t>(s, -32768, 32767));
-  }
+    std::int64_t above_low = blocked - low;
+    if (static_cast<std::uint64_t>(above_low) > static_cast<std::uint64_t>(range)) [[unlikely]]
+      above_low = above_low < 0 ? 0 : range;
+    pcm[i - skip] = static_cast<std::int16_t>((above_low * mul + bias) >> 40);
+  };
+  // Four samples a turn: the loop's own counting would be a sixth of its
+  // work.
+  std::size_t i = skip;
+  for (; i + 4 <= count; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) convert(i + k);
+  for (; i < count; ++i) convert(i);
   sum_ = sum;
   blocked_ = blocked;
   std::size_t keep = used_ > count ? used_ - count : 0;
