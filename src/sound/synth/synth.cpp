@@ -232,7 +232,7 @@ struct Synth::Steps {
     // 0, huge as unsigned) and past the buffer's end. The slots it may have
     // touched end before block + STEP_SPAN (which the room test keeps inside
     // the buffer), and that is all emit() needs of used.
-    auto place = [&](std::uint64_t clock, std::size_t& shift) {
+    auto place = [&](std::uint64_t clock, std::size_t& shift) __attribute__((always_inline)) {
       const Position p = position_of(clock, rate_step, den, reciprocal);
       shift = p.sample - window_sample;
       if (shift >= STEP_ALIGN) [[unlikely]] {
