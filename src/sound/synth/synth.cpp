@@ -91,14 +91,20 @@ struct Window {
   // last, which the machine never sends) or far ahead starts afresh. An
   // empty window's first slot is past every `to`.
   [[gnu::always_inline]] void move_to(std::size_t to) {
-    while (to > first && to < first + STEP_SPAN) {
+    auto advance = [this] {
       add_to_buffer(slots + first, b0);
       b0 = b1;
       b1 = b2;
       b2 = b3;
       b3 = Block{};
       first += STEP_ALIGN;
+    };
+    // On the beeper the window nearly always moves on by one block.
+    if (to - first == STEP_ALIGN) [[likely]] {
+      advance();
+      return;
     }
+    while (to > first && to < first + STEP_SPAN) advance();
     if (to == first) return;
     flush();
     first = to;
