@@ -204,9 +204,11 @@ struct Synth::Steps {
     // stores go through byte copies, which could alias any field, so the
     // fields themselves would be read again at every change. They are
     // written back at the end, and before the buffer grows.
-    // The speaker's changes come as records with level 1 and 0 in turn: the
-    // one that changes the level has the low bits of its word (level << 1 |
-    // line, line_change.h) equal to flip, and one comparison finds it.
+    // The machine's speaker records have level 1 and 0 in turn: the one that
+    // changes the level has the low bits of its word (level << 1 | line,
+    // line_change.h) equal to flip, and one comparison finds it. Every other
+    // record (a DAC change, a repeat, another nonzero level for high) takes
+    // the longer way.
     auto tag = [](const LineChange& change) {
       return static_cast<unsigned>(std::bit_cast<std::uint64_t>(change)) & 0x1FF;
     };
@@ -230,14 +232,14 @@ struct Synth::Steps {
     // The sample of a step whose row starts at the window's first slot.
     std::uint64_t window_sample = Window::EMPTY;
     // Puts the window over the step at clock; returns the position's
-    // remainder, and in shift where the row starts within its block. A step
-    // whose row starts in the window's first block is in the buffer, at or
-    // after the rendered time, and its row lies inside the window: the one
-    // test of the ~15 steps that share a window. The window moves for the
-    // others, after the tests for a step before the rendered time (start <
-    // 0, huge as unsigned) and past the buffer's end. The slots it may have
-    // touched end before block + STEP_SPAN (which the room test keeps inside
-    // the buffer), and that is all emit() needs of used.
+    // remainder, and in shift where the row starts within its block. A row
+    // that starts in the window's first block lies inside the window, which
+    // was placed in the buffer and at or after the rendered time: for the
+    // ~15 steps on the beeper that share a window, that is the only test.
+    // Before the window moves come the tests for a step before the rendered
+    // time (start < 0, huge as unsigned) and past the buffer's end. The
+    // slots a window touches end before block + STEP_SPAN, inside the buffer
+    // by the room test, and that bound is all emit() needs of used.
     auto place = [&](std::uint64_t clock, std::size_t& shift) __attribute__((always_inline)) {
       const Position p = position_of(clock, rate_step, den, reciprocal);
       shift = p.sample - window_sample;
@@ -393,12 +395,12 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
     blocked = offset + static_cast<std::int32_t>(sum);
   };
   for (std::size_t i = 0; i < skip; ++i) advance(i);
-  // Output = (blocked * mul + 2^39) >> 40 for blocked within [low, high],
-  // the levels whose outputs are -32768 and 32767, and those ends past
-  // them: the rounded products of levels in range lie in 16 bits, so one
-  // clamp is the saturation. The level is taken from low, and
-  // low * mul + 2^39 added after the product: the same sum in one add. A
-  // level past the ends is rare (a gain above 1 on a loud passage).
+  // Output = (blocked * mul + 2^39) >> 40, blocked clamped to [low, high],
+  // the levels whose outputs are -32768 and 32767. The rounded products of
+  // the levels between them lie in 16 bits, so that one clamp is the whole
+  // saturation. The level is taken relative to low, and low * mul + 2^39
+  // added after the product: the same sum in one add. A level past the ends
+  // is rare (a gain above 1 on a loud passage), hence the branch.
   const std::int64_t mul = out_mul_, low = level_low_, range = level_high_ - level_low_;
   const std::int64_t bias = level_low_ * out_mul_ + (std::int64_t{1} << 39);
   auto convert = [&](std::size_t i) {
