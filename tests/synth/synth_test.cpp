@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, Chunking, ::testing::ValuesIn(SETTINGS), [](cons
 // a block's worth, many blocks, the whole run), rendered between batches or
 // not, on both vector units. The batches also see what the machine never
 // sends: a change earlier than the last one (the window moves back), a jump
-// far ahead, and a buffer that must grow mid-batch.
+// far ahead, a buffer that must grow mid-batch, and speaker records whose
+// level for high is not 1.
 TEST_P(Chunking, BatchesGiveTheSameSamples) {
   const auto [clock_hz, rate] = GetParam();
   const std::uint64_t end = 300000;
@@ -82,6 +83,9 @@ TEST_P(Chunking, BatchesGiveTheSameSamples) {
   // Out of order inside what will be one batch, then a long silence and a
   // burst past the buffer's first size.
   std::swap(changes[100], changes[103]);
+  for (std::size_t i = 200; i < 400; ++i)
+    if (changes[i].line() == LineChange::speaker && changes[i].level() != 0)
+      changes[i] = {changes[i].clock(), LineChange::speaker, static_cast<std::uint8_t>(2 + i % 254)};
   for (std::uint64_t t = end - 30000; t < end - 100; t += 3)
     changes.push_back({t, LineChange::dac, static_cast<std::uint8_t>(t * 7)});
   for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {

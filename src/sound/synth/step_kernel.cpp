@@ -38,8 +38,14 @@ std::shared_ptr<const StepTable> build(int phases) {
     }
     for (int j = STEP_TAPS; j < STEP_TAPS + STEP_ALIGN; ++j) table->steps[padded_step(p) + j] = STEP_UNIT;
   }
-  table->swings.resize(table->deltas.size());
-  for (std::size_t i = 0; i < table->deltas.size(); ++i) table->swings[i] = table->deltas[i] * SPEAKER_SWING;
+  table->swings.assign(padded_row(2 * phases), 0);
+  for (int p = 0; p < phases; ++p) {
+    for (int j = 0; j < STEP_TAPS; ++j) {
+      const std::int32_t delta = table->deltas[padded_row(p) + j];
+      table->swings[padded_row(2 * p) + j] = delta * SPEAKER_SWING;
+      table->swings[padded_row(2 * p + 1) + j] = -delta * SPEAKER_SWING;
+    }
+  }
   return table;
 }
 

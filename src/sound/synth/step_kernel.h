@@ -58,7 +58,9 @@ struct StepTable {
   // each phase. Every row sums to exactly STEP_UNIT, so a step leaves no
   // residue.
   std::vector<std::int32_t> deltas;
-  // The same rows times SPEAKER_SWING, so that a speaker step is a plain add.
+  // The same rows times SPEAKER_SWING, so that a speaker step is a plain
+  // add: padded row 2 p + 1 is row p times -SPEAKER_SWING, 2 p times
+  // SPEAKER_SWING (the speaker going high, and going low, at phase p).
   std::vector<std::int32_t> swings;
   // phases + 1 padded steps (padded_step): the step itself (running sums of
   // a delta row), row phases being the step one whole sample later.

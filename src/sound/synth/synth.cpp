@@ -9,6 +9,7 @@
 #include "sound/synth/synth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,7 @@ constexpr double DC_CORNER_HZ = 20.0;
 
 static_assert(SPEAKER_SWING == 1 << 8);
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
+static_assert(sizeof(LineChange) == sizeof(std::uint64_t));
 
 bool has_avx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -58,58 +60,61 @@ template <class B>
 }
 
 struct Window {
-  std::uint32_t* at = nullptr;  // the buffer's slots under b0 (aligned); null while empty
+  // An empty window's first slot lies past every slot of the buffer, and
+  // past every output sample, by more than STEP_SPAN even in wrapping
+  // arithmetic.
+  static constexpr std::size_t EMPTY = std::size_t{1} << 63;
+  std::uint32_t* slots = nullptr;  // the buffer
+  std::size_t first = EMPTY;       // the slot under b0, a multiple of STEP_ALIGN
   Block b0{}, b1{}, b2{}, b3{};
 
-  [[gnu::always_inline]] static void add_to_buffer(std::uint32_t* slots, const Block& b) {
+  [[gnu::always_inline]] static void add_to_buffer(std::uint32_t* to, const Block& b) {
     Block m;
-    std::uint32_t* aligned = std::assume_aligned<sizeof(Block)>(slots);
+    std::uint32_t* aligned = std::assume_aligned<sizeof(Block)>(to);
     load_block(m, aligned);
     m += b;
     std::memcpy(aligned, &m, sizeof m);
   }
   // Adds the whole window to the buffer and empties it.
   [[gnu::always_inline]] void flush() {
-    if (!at) return;
+    if (first == EMPTY) return;
+    std::uint32_t* at = slots + first;
     add_to_buffer(at, b0);
     add_to_buffer(at + STEP_ALIGN, b1);
     add_to_buffer(at + 2 * STEP_ALIGN, b2);
     add_to_buffer(at + 3 * STEP_ALIGN, b3);
     b0 = b1 = b2 = b3 = Block{};
-    at = nullptr;
+    first = EMPTY;
   }
-  // Puts the window's first block at the slots `to`. Blocks it leaves
-  // behind are added to the buffer; a window moved back (a change earlier
-  // than the last, which the machine never sends) or far ahead starts
-  // afresh.
-  [[gnu::always_inline]] void move_to(std::uint32_t* to) {
-    if (to == at) [[likely]]
-      return;
-    while (at && to > at && to < at + STEP_SPAN) {
-      add_to_buffer(at, b0);
+  // Puts the window's first block at slot `to`. Blocks it leaves behind are
+  // added to the buffer; a window moved back (a change earlier than the
+  // last, which the machine never sends) or far ahead starts afresh. An
+  // empty window's first slot is past every `to`.
+  [[gnu::always_inline]] void move_to(std::size_t to) {
+    auto advance = [this] {
+      add_to_buffer(slots + first, b0);
       b0 = b1;
       b1 = b2;
       b2 = b3;
       b3 = Block{};
-      at += STEP_ALIGN;
+      first += STEP_ALIGN;
+    };
+    // On the beeper the window nearly always moves on by one block.
+    if (to - first == STEP_ALIGN) [[likely]] {
+      advance();
+      return;
     }
-    if (to == at) return;
+    while (to > first && to < first + STEP_SPAN) advance();
+    if (to == first) return;
     flush();
-    at = to;
+    first = to;
   }
-  // The padded row at `row` (STEP_SPAN entries), added, subtracted or added
-  // times scale.
+  // The padded row at `row` (STEP_SPAN entries), added or added times scale.
   [[gnu::always_inline]] void add(const std::int32_t* row) {
     Block r0, r1, r2, r3;
     load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
         load_block(r3, row + 3 * STEP_ALIGN);
     b0 += r0, b1 += r1, b2 += r2, b3 += r3;
-  }
-  [[gnu::always_inline]] void sub(const std::int32_t* row) {
-    Block r0, r1, r2, r3;
-    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
-        load_block(r3, row + 3 * STEP_ALIGN);
-    b0 -= r0, b1 -= r1, b2 -= r2, b3 -= r3;
   }
   [[gnu::always_inline]] void add_scaled(const std::int32_t* row, std::int32_t scale) {
     Block r0, r1, r2, r3;
@@ -199,77 +204,99 @@ struct Synth::Steps {
     // stores go through byte copies, which could alias any field, so the
     // fields themselves would be read again at every change. They are
     // written back at the end, and before the buffer grows.
-    bool speaker_high = s.speaker_high_;
+    // The machine's speaker records have level 1 and 0 in turn: the one that
+    // changes the level has the low bits of its word (level << 1 | line,
+    // line_change.h) equal to flip, and one comparison finds it. Every other
+    // record (a DAC change, a repeat, another nonzero level for high) takes
+    // the longer way.
+    auto tag = [](const LineChange& change) {
+      return static_cast<unsigned>(std::bit_cast<std::uint64_t>(change)) & 0x1FF;
+    };
+    unsigned flip = s.speaker_high_ ? 0 : 2;
     int dac_level = s.dac_level_;
     std::size_t used = s.used_;
-    std::int64_t first_sample = s.base_ + STEP_LEAD;  // a step at this sample starts at slot 0
+    const std::uint64_t first_sample = static_cast<std::uint64_t>(s.base_ + STEP_LEAD);  // a step here starts at slot 0
     std::uint64_t room = s.step_room_;
-    std::uint32_t* slots = s.buffer_.data();
     const std::uint64_t rate_step = s.rate_step_, den = s.phase_den_, reciprocal = s.reciprocal_;
     const std::int32_t* const swings = s.swings_;
     const std::int32_t* const deltas = s.deltas_;
     const std::int32_t* const steps = s.steps_;
     const std::uint64_t interp_scale = s.interp_scale_;
     Window w;
+    w.slots = s.buffer_.data();
+    auto save = [&] {
+      s.speaker_high_ = flip == 0;
+      s.dac_level_ = dac_level;
+      s.used_ = used;
+    };
+    // The sample of a step whose row starts at the window's first slot.
+    std::uint64_t window_sample = Window::EMPTY;
     // Puts the window over the step at clock; returns the position's
-    // remainder, and in shift where the row starts within its block.
-    auto place = [&](std::uint64_t clock, std::size_t& shift) {
+    // remainder, and in shift where the row starts within its block. A row
+    // that starts in the window's first block lies inside the window, which
+    // was placed in the buffer and at or after the rendered time: for the
+    // ~15 steps on the beeper that share a window, that is the only test.
+    // Before the window moves come the tests for a step before the rendered
+    // time (start < 0, huge as unsigned) and past the buffer's end. The
+    // slots a window touches end before block + STEP_SPAN, inside the buffer
+    // by the room test, and that bound is all emit() needs of used.
+    auto place = [&](std::uint64_t clock, std::size_t& shift) __attribute__((always_inline)) {
       const Position p = position_of(clock, rate_step, den, reciprocal);
-      const std::uint64_t rest = p.rest;
-      std::int64_t start = static_cast<std::int64_t>(p.sample) - first_sample;
-      // One test for a step before the rendered time (start < 0, huge as
-      // unsigned) and one past the buffer's end.
-      if (static_cast<std::uint64_t>(start) >= room) [[unlikely]] {
-        w.flush();
-        s.speaker_high_ = speaker_high;
-        s.dac_level_ = dac_level;
-        s.used_ = used;
-        s.make_room_for(clock);
-        room = s.step_room_;
-        slots = s.buffer_.data();
+      shift = p.sample - window_sample;
+      if (shift >= STEP_ALIGN) [[unlikely]] {
+        const std::uint64_t start = p.sample - first_sample;
+        if (start >= room) [[unlikely]] {
+          w.flush();
+          save();
+          s.make_room_for(clock);
+          room = s.step_room_;
+          w.slots = s.buffer_.data();
+        }
+        shift = start & (STEP_ALIGN - 1);
+        const std::size_t block = start - shift;
+        w.move_to(block);
+        window_sample = p.sample - shift;
+        used = std::max(used, block + STEP_SPAN);
       }
-      const std::size_t first = static_cast<std::size_t>(start);
-      used = std::max(used, first + STEP_TAPS);
-      shift = first & (STEP_ALIGN - 1);
-      w.move_to(slots + (first - shift));
-      return rest;
+      return p.rest;
     };
     for (; c != end; ++c) {
       std::size_t shift;
-      if (c->line() == LineChange::speaker) {
-        const bool high = c->level() != 0;
-        if (high == speaker_high) continue;
-        speaker_high = high;
-        const std::uint64_t rest = place(c->clock(), shift);
-        if constexpr (EXACT) {
-          const std::int32_t* row = swings + padded_row(rest) - shift;
-          high ? w.sub(row) : w.add(row);
-        } else {
-          const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
-          const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
-          const std::int32_t fraction = static_cast<std::int32_t>(phase & 0xFFFF);
-          high ? w.add_blended(a, a + STEP_STEP_ROW, fraction, -SPEAKER_SWING)
-               : w.add_blended(a, a + STEP_STEP_ROW, fraction, SPEAKER_SWING);
+      if (tag(*c) != flip) [[unlikely]] {
+        if (c->line() == LineChange::dac) {
+          const int level = static_cast<int>(c->level()) - 128;
+          if (level == dac_level) continue;
+          const std::int32_t delta = level - dac_level;
+          dac_level = level;
+          const std::uint64_t rest = place(c->clock(), shift);
+          if constexpr (EXACT) {
+            w.add_scaled(deltas + padded_row(rest) - shift, delta);
+          } else {
+            const std::uint64_t phase = (rest * interp_scale) >> 32;
+            const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
+            w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), delta);
+          }
+          continue;
         }
+        // A speaker record at the present level, or one that changes it
+        // with another nonzero level for high.
+        if ((c->level() != 0) == (flip == 0)) continue;
+      }
+      // Going high (flip 2) or low (flip 0).
+      const unsigned to_high = flip;
+      flip ^= 2;
+      const std::uint64_t rest = place(c->clock(), shift);
+      if constexpr (EXACT) {
+        w.add(swings + padded_row(2 * rest) + to_high * (STEP_ROW / 2) - shift);
       } else {
-        const int level = static_cast<int>(c->level()) - 128;
-        if (level == dac_level) continue;
-        const std::int32_t delta = level - dac_level;
-        dac_level = level;
-        const std::uint64_t rest = place(c->clock(), shift);
-        if constexpr (EXACT) {
-          w.add_scaled(deltas + padded_row(rest) - shift, delta);
-        } else {
-          const std::uint64_t phase = (rest * interp_scale) >> 32;
-          const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
-          w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), delta);
-        }
+        const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
+        const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
+        w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF),
+                      to_high ? -SPEAKER_SWING : SPEAKER_SWING);
       }
     }
     w.flush();
-    s.speaker_high_ = speaker_high;
-    s.dac_level_ = dac_level;
-    s.used_ = used;
+    save();
   }
 
   static void apply_exact_base(Synth& s, const LineChange* c, const LineChange* end) { apply<true>(s, c, end); }
@@ -351,28 +378,44 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
   out.resize(at + added);
   std::int16_t* pcm = out.data() + at;
-  // The running sum of the increments is the band-limited level (it wraps
+  // The running sum of the increments is the band-limited level x (it wraps
   // harmlessly in 32 bits, see the top); the blocker
   // y[n] = y[n-1] + x[n] - x[n-1] - y[n-1] * leak / 2^32 runs on whole units
   // of it, so no floating point touches the signal and every compiler and
-  // processor gives the same samples.
+  // processor gives the same samples. It runs as z = y - x, which the
+  // recursion changes by the leak alone: z[n] = z[n-1] - y[n-1] * leak / 2^32,
+  // y[n] = z[n] + x[n], the same integers with no difference of x to take.
   std::uint32_t sum = sum_;
   std::int64_t blocked = blocked_;
-  const std::int64_t leak = leak_, mul = out_mul_, low = level_low_, high = level_high_;
+  std::int64_t offset = blocked - static_cast<std::int32_t>(sum);
+  const std::int64_t leak = leak_;
   auto advance = [&](std::size_t i) {
-    std::int32_t before = static_cast<std::int32_t>(sum);
+    offset -= (blocked * leak) >> 32;
     sum += buffer_[i];
-    std::int64_t change = static_cast<std::int32_t>(sum) - static_cast<std::int64_t>(before);
-    blocked += change - ((blocked * leak) >> 32);
+    blocked = offset + static_cast<std::int32_t>(sum);
   };
   for (std::size_t i = 0; i < skip; ++i) advance(i);
-  for (std::size_t i = skip; i < count; ++i) {
+  // Output = (blocked * mul + 2^39) >> 40, blocked clamped to [low, high],
+  // the levels whose outputs are -32768 and 32767. The rounded products of
+  // the levels between them lie in 16 bits, so that one clamp is the whole
+  // saturation. The level is taken relative to low, and low * mul + 2^39
+  // added after the product: the same sum in one add. A level past the ends
+  // is rare (a gain above 1 on a loud passage), hence the branch.
+  const std::int64_t mul = out_mul_, low = level_low_, range = level_high_ - level_low_;
+  const std::int64_t bias = level_low_ * out_mul_ + (std::int64_t{1} << 39);
+  auto convert = [&](std::size_t i) {
     advance(i);
-    // The second clamp only matters for gains past 40,000 or so, where one
-    // step of the blocked level spans more than one output step.
-    std::int64_t s = (std::clamp(blocked, low, high) * mul + (std::int64_t{1} << 39)) >> 40;
-    pcm[i - skip] = static_cast<std::int16_t>(std::clamp<std::int64_t>(s, -32768, 32767));
-  }
+    std::int64_t above_low = blocked - low;
+    if (static_cast<std::uint64_t>(above_low) > static_cast<std::uint64_t>(range)) [[unlikely]]
+      above_low = above_low < 0 ? 0 : range;
+    pcm[i - skip] = static_cast<std::int16_t>((above_low * mul + bias) >> 40);
+  };
+  // Four samples a turn: the loop's own counting would be a sixth of its
+  // work.
+  std::size_t i = skip;
+  for (; i + 4 <= count; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) convert(i + k);
+  for (; i < count; ++i) convert(i);
   sum_ = sum;
   blocked_ = blocked;
   std::size_t keep = used_ > count ? used_ - count : 0;
