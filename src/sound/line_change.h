@@ -26,6 +26,10 @@ class LineChange {
   constexpr std::uint64_t clock() const { return bits_ >> 9; }
   constexpr Line line() const { return static_cast<Line>(bits_ & 1); }
   constexpr std::uint8_t level() const { return static_cast<std::uint8_t>(bits_ >> 1); }
+  // The line and the level in one number (level << 1 | line): two changes
+  // are to the same level of the same line exactly when these are equal,
+  // which a reader can test in one comparison.
+  constexpr unsigned line_and_level() const { return static_cast<unsigned>(bits_ & 0x1FF); }
 
  private:
   std::uint64_t bits_;

@@ -9,7 +9,6 @@
 #include "sound/synth/synth.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -30,7 +29,6 @@ constexpr double DC_CORNER_HZ = 20.0;
 
 static_assert(SPEAKER_SWING == 1 << 8);
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
-static_assert(sizeof(LineChange) == sizeof(std::uint64_t));
 
 bool has_avx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -205,13 +203,10 @@ struct Synth::Steps {
     // fields themselves would be read again at every change. They are
     // written back at the end, and before the buffer grows.
     // The machine's speaker records have level 1 and 0 in turn: the one that
-    // changes the level has the low bits of its word (level << 1 | line,
-    // line_change.h) equal to flip, and one comparison finds it. Every other
+    // changes the level has line_and_level() equal to flip (level << 1 |
+    // line: 2 going high, 0 going low), and one comparison finds it. Every other
     // record (a DAC change, a repeat, another nonzero level for high) takes
     // the longer way.
-    auto tag = [](const LineChange& change) {
-      return static_cast<unsigned>(std::bit_cast<std::uint64_t>(change)) & 0x1FF;
-    };
     unsigned flip = s.speaker_high_ ? 0 : 2;
     int dac_level = s.dac_level_;
     std::size_t used = s.used_;
@@ -262,7 +257,7 @@ struct Synth::Steps {
     };
     for (; c != end; ++c) {
       std::size_t shift;
-      if (tag(*c) != flip) [[unlikely]] {
+      if (c->line_and_level() != flip) [[unlikely]] {
         if (c->line() == LineChange::dac) {
           const int level = static_cast<int>(c->level()) - 128;
           if (level == dac_level) continue;
