@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/fault.h"
 
@@ -32,11 +33,17 @@ Machine::Machine(MachineConfig config)
       timer_vector_(bios_timer_handler),
       sound_(std::move(config.sound)),
       advance_every_(config.clock_hz / 1000),
+      next_advance_(sound_ ? advance_every_ : Pit8253::NEVER),
       trace_(std::move(config.trace)),
       trace_file_(config.trace_file),
       trace_name_(std::move(config.trace_name)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
+  if (sound_) {
+    sound_->record_in(record_);
+  } else {
+    record_ = {scratch_, scratch_, std::end(scratch_)};
+  }
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
   pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
@@ -83,10 +90,12 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
     case PORT_PIC_SLAVE_MASK: slave_.write(PIC_MASK, value); break;
-    case PORT_SYSTEM:
+    case PORT_SYSTEM: {
+      const bool before = speaker();
       system_.write(value);
-      update_speaker(now_);
+      if (speaker() != before) record({now_, LineChange::speaker, !before});
       break;
+    }
     case PORT_PIT_COUNTER0: pit_.write(PIT_COUNTER0, value, now_, PitWiring{*this}); break;
     case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_, PitWiring{*this}); break;
     default: refuse_port_write(port, value);
@@ -165,8 +174,16 @@ void Machine::run_until(std::uint64_t clock) {
   if (sound_) advance_sound();
 }
 
+void Machine::make_room() {
+  if (sound_) {
+    sound_->make_room();
+  } else {
+    record_.next = record_.begin;
+  }
+}
+
 void Machine::advance_sound() {
-  advanced_ = now_;
+  next_advance_ = now_ + advance_every_;
   std::string error;
   if (!sound_->advance(now_, error)) machine_fail(error.c_str());
 }
