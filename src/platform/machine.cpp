@@ -174,12 +174,13 @@ void Machine::run_until(std::uint64_t clock) {
   if (sound_) advance_sound();
 }
 
-void Machine::make_room() {
+void Machine::record_in_new_room(LineChange change) {
   if (sound_) {
     sound_->make_room();
   } else {
     record_.next = record_.begin;
   }
+  *record_.next++ = change;
 }
 
 void Machine::advance_sound() {

@@ -165,11 +165,13 @@ class Machine {
   // drops what it holds whenever it fills, which keeps the per-sample path
   // the same with and without sound.
   void record(LineChange change) {
-    if (record_.next == record_.end) [[unlikely]]
-      make_room();
+    if (record_.next == record_.end) [[unlikely]] {
+      record_in_new_room(change);
+      return;
+    }
     *record_.next++ = change;
   }
-  [[gnu::noinline, gnu::cold]] void make_room();
+  [[gnu::noinline, gnu::cold]] void record_in_new_room(LineChange change);
   // The halt in two halves, the trace's line between them: the devices run
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
   // handler and, when it returns, the sound is advanced.
