@@ -50,6 +50,7 @@ Machine::Machine(MachineConfig config)
   const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
   pit_.write(PIT_COUNTER1, beep & 0xFF, 0, PitWiring{*this});
   pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
+  update_irq0_usual();
   set_fault_hook(on_fault, this);
 }
 
@@ -100,6 +101,7 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
     case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_, PitWiring{*this}); break;
     default: refuse_port_write(port, value);
   }
+  update_irq0_usual();
 }
 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
@@ -153,11 +155,14 @@ void Machine::run_to_interrupt_generally() {
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
   // A request latched while it could not be taken is delivered at once;
   // otherwise the devices run to counter 0's next rising edge.
-  if (master_.irr() & IRQ0) return;
-  const std::uint64_t rise = pit_.next_rise(0);
-  if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
-  now_ = rise;
-  pit_.run_until(rise, PitWiring{*this});
+  if (!(master_.irr() & IRQ0)) {
+    const std::uint64_t rise = pit_.next_rise(0);
+    if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
+    now_ = rise;
+    pit_.run_until(rise, PitWiring{*this});
+  }
+  master_.acknowledge(0);
+  update_irq0_usual();
 }
 
 void Machine::traced_halt() {
@@ -171,6 +176,7 @@ void Machine::run_until(std::uint64_t clock) {
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
   now_ = clock;
   pit_.run_until(clock, PitWiring{*this});
+  update_irq0_usual();
   if (sound_) advance_sound();
 }
 

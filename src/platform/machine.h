@@ -181,10 +181,10 @@ class Machine {
   // then counter 1 runs to counter 0's next rise and counter 0 through it,
   // its rise requesting IRQ 0 (the two counters drive separate pins, so
   // their order does not matter), and the CPU acknowledges the request.
-  // Anything else takes the general way, out of line.
+  // Anything else takes the general way, out of line, which acknowledges
+  // too.
   [[gnu::always_inline]] void run_to_interrupt() {
-    if (interrupt_flag_ && !((master_.imr() | master_.irr() | master_.isr()) & IRQ0) && pit_.cycling(0))
-        [[likely]] {
+    if (interrupt_flag_ && irq0_usual_ && !(master_.isr() & IRQ0)) [[likely]] {
       now_ = pit_.cycle_rise(0);
       pit_.run_counter_until(1, now_, PitWiring{*this});
       // Counter 0 falls and rises again. IR0, high while the counter cycles,
@@ -194,7 +194,6 @@ class Machine {
       master_.pulse_acknowledged(0);
     } else {
       run_to_interrupt_generally();
-      master_.acknowledge(0);
     }
     // After INTA the CPU pushes the flags, clears IF and enters the handler;
     // its IRET restores the flags.
@@ -207,6 +206,13 @@ class Machine {
     if (now_ >= next_advance_) advance_sound();
   }
   [[gnu::noinline]] void run_to_interrupt_generally();
+  // What of the usual halt's test changes only out of line: IRQ 0 open at
+  // the master 8259A, no request of it latched, counter 0 cycling. Kept in
+  // step by every operation that can change those (the mask and the 8253's
+  // setup ports, run_until, the general halt); the per-sample ones (counter
+  // 1's count, the end of interrupt, the printer latch, the usual halt)
+  // leave them as they are.
+  void update_irq0_usual() { irq0_usual_ = !((master_.imr() | master_.irr()) & IRQ0) && pit_.cycling(0); }
   [[gnu::noinline]] void traced_halt();
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
@@ -216,6 +222,7 @@ class Machine {
   std::uint8_t bios_flags_;
   std::uint64_t now_ = 0;
   bool interrupt_flag_ = true;
+  bool irq0_usual_ = false;  // update_irq0_usual
   bool finished_ = false;
   std::uint64_t interrupts_ = 0;
 
