@@ -101,7 +101,7 @@ class Machine {
       case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
       case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
       case PORT_PRINTER_DATA:
-        if (latch_.write(value)) record({now_, LineChange::dac, value});
+        if (latch_.write(value)) [[likely]] record({now_, LineChange::dac, value});
         break;
       default: setup_port_write(port, value);
     }

@@ -103,7 +103,10 @@ class Pit8253 {
   // The count register as last written in full (CR, 0 stands for 65536).
   std::uint16_t count_register(int counter) const { return counters_[counter].cr; }
   bool out(int counter) const { return counters_[counter].out; }
-  bool counting(int counter) const { return counters_[counter].counting; }
+  bool counting(int counter) const {
+    const Counter& c = counters_[counter];
+    return c.counting && !(c.mode == 0 && c.msb_next);
+  }
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
   // Clock of the counter's next rising edge of OUT, NEVER when none comes.
@@ -120,9 +123,15 @@ class Pit8253 {
   struct Counter {
     int mode = 3;
     bool out = true;
-    bool counting = false;       // a count is loaded and being counted down
+    // A count is loaded and being counted down. Mode 0's first byte stops
+    // the count and leaves this as it was: until the second byte the write
+    // flip-flop stands for the stop (counting()), one store less per sample.
+    bool counting = false;
     bool msb_next = false;       // write flip-flop: the next byte is the high one
-    std::uint8_t lsb = 0;        // low byte waiting for its high byte
+    // The low byte waiting for its high byte. Wider than a byte so that it
+    // is not of a character type, which any store may alias: the compiler
+    // would read it back after the change recorded between the two bytes.
+    std::uint16_t lsb = 0;
     std::uint16_t cr = 0;        // count register, as last written
     std::uint32_t count = 0;     // mode 3: count in effect, 1 to 65536
     std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
@@ -241,7 +250,6 @@ class Pit8253 {
       c.msb_next = true;
       if (c.mode == 0) {
         // The first byte of a new count stops mode 0 and drives OUT low.
-        c.counting = false;
         c.next_edge = NEVER;
         set_out(index, now, false, out);
       }
