@@ -67,7 +67,7 @@ class Pit8253 {
   // the fall at next_edge.
   std::uint64_t cycle_rise(int counter) const {
     const Counter& c = counters_[counter];
-    return c.next_edge + low_half(c.cycle);
+    return c.next_edge + c.cycle_low;
   }
   // For a cycling counter: reports the fall at next_edge and the rise at
   // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
@@ -77,7 +77,7 @@ class Pit8253 {
   void run_cycle(int counter, Out&& out) {
     Counter& c = counters_[counter];
     out(counter, c.next_edge, false);
-    out(counter, c.next_edge + low_half(c.cycle), true);
+    out(counter, c.next_edge + c.cycle_low, true);
     c.next_edge += c.cycle;
   }
   // An edge is due at or before clock: run_until(clock) has work to do.
@@ -141,6 +141,7 @@ class Pit8253 {
     // count while the counter repeats whole mode 3 cycles of it from the
     // fall at next_edge (counting, OUT high, no reload waiting), else 0.
     std::uint32_t cycle = 0;
+    std::uint32_t cycle_low = 0;  // while cycling: its low half, the clocks from fall to rise
   };
 
   static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
@@ -222,6 +223,7 @@ class Pit8253 {
   static void rise_mode3(Counter& c, std::uint64_t at) {
     c.next_edge = at + high_half(c.count);
     c.cycle = c.count;
+    c.cycle_low = low_half(c.count);
   }
 
   // Checks a control word against what is emulated; returns its counter.
@@ -275,6 +277,7 @@ class Pit8253 {
         c.counting = true;
         c.next_edge = now + high_half(n);
         c.cycle = n;
+        c.cycle_low = low_half(n);
       }
     }
   }
