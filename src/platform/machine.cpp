@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/fault.h"
 
@@ -32,17 +33,24 @@ Machine::Machine(MachineConfig config)
       timer_vector_(bios_timer_handler),
       sound_(std::move(config.sound)),
       advance_every_(config.clock_hz / 1000),
+      next_advance_(sound_ ? advance_every_ : Pit8253::NEVER),
       trace_(std::move(config.trace)),
       trace_file_(config.trace_file),
       trace_name_(std::move(config.trace_name)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
+  if (sound_) {
+    sound_->record_in(record_);
+  } else {
+    record_ = {scratch_, scratch_, std::end(scratch_)};
+  }
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
   pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
   const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
   pit_.write(PIT_COUNTER1, beep & 0xFF, 0, PitWiring{*this});
   pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
+  update_irq0_usual();
   set_fault_hook(on_fault, this);
 }
 
@@ -83,14 +91,17 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
     case PORT_PIC_SLAVE_MASK: slave_.write(PIC_MASK, value); break;
-    case PORT_SYSTEM:
+    case PORT_SYSTEM: {
+      const bool before = speaker();
       system_.write(value);
-      update_speaker(now_);
+      if (speaker() != before) record({now_, LineChange::speaker, !before});
       break;
+    }
     case PORT_PIT_COUNTER0: pit_.write(PIT_COUNTER0, value, now_, PitWiring{*this}); break;
     case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_, PitWiring{*this}); break;
     default: refuse_port_write(port, value);
   }
+  update_irq0_usual();
 }
 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
@@ -144,11 +155,14 @@ void Machine::run_to_interrupt_generally() {
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
   // A request latched while it could not be taken is delivered at once;
   // otherwise the devices run to counter 0's next rising edge.
-  if (master_.irr() & IRQ0) return;
-  const std::uint64_t rise = pit_.next_rise(0);
-  if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
-  now_ = rise;
-  pit_.run_until(rise, PitWiring{*this});
+  if (!(master_.irr() & IRQ0)) {
+    const std::uint64_t rise = pit_.next_rise(0);
+    if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
+    now_ = rise;
+    pit_.run_until(rise, PitWiring{*this});
+  }
+  master_.acknowledge(0);
+  update_irq0_usual();
 }
 
 void Machine::traced_halt() {
@@ -162,11 +176,21 @@ void Machine::run_until(std::uint64_t clock) {
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
   now_ = clock;
   pit_.run_until(clock, PitWiring{*this});
+  update_irq0_usual();
   if (sound_) advance_sound();
 }
 
+void Machine::record_in_new_room(LineChange change) {
+  if (sound_) {
+    sound_->make_room();
+  } else {
+    record_.next = record_.begin;
+  }
+  *record_.next++ = change;
+}
+
 void Machine::advance_sound() {
-  advanced_ = now_;
+  next_advance_ = now_ + advance_every_;
   std::string error;
   if (!sound_->advance(now_, error)) machine_fail(error.c_str());
 }

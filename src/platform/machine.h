@@ -101,7 +101,7 @@ class Machine {
       case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
       case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
       case PORT_PRINTER_DATA:
-        if (latch_.write(value) && sound_) sound_->dac(now_, value);
+        if (latch_.write(value)) [[likely]] record({now_, LineChange::dac, value});
         break;
       default: setup_port_write(port, value);
     }
@@ -129,7 +129,9 @@ class Machine {
   const Pic8259& slave() const { return slave_; }
   std::uint8_t system_port() const { return system_.read(); }
   std::uint8_t printer_latch() const { return latch_.value(); }
-  bool speaker() const { return speaker_; }
+  // The speaker line: counter 1's OUT while system port bit 3 is 0, low
+  // otherwise.
+  bool speaker() const { return pit_.out(1) && system_.beep_connected(); }
   InterruptHandler timer_vector() const { return timer_vector_; }
   // The handler vector 0x08 holds at creation.
   static InterruptHandler own_timer_handler();
@@ -145,8 +147,9 @@ class Machine {
     void operator()(int counter, std::uint64_t clock, bool level) const {
       if (counter == 0) {
         m.master_.set_input(0, level);
-      } else {
-        m.set_speaker(clock, level && m.system_.beep_connected());
+      } else if (m.system_.beep_connected()) {
+        // The 8253 reports only changes of OUT, and the speaker follows it.
+        m.record({clock, LineChange::speaker, level});
       }
     }
   };
@@ -156,45 +159,60 @@ class Machine {
   // 8259A A0).
   [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
-  // The speaker follows counter 1's OUT while system port bit 3 is 0, and is
-  // low otherwise.
-  void update_speaker(std::uint64_t clock) { set_speaker(clock, pit_.out(1) && system_.beep_connected()); }
-  void set_speaker(std::uint64_t clock, bool level) {
-    if (level == speaker_) return;
-    speaker_ = level;
-    if (sound_) sound_->speaker(clock, level);
+  // A change of the speaker or the DAC, in clock order. The cursor is the
+  // machine's own (Sound::record_in), so that a change is two stores and a
+  // test of the end; a machine without sound records into scratch_ and
+  // drops what it holds whenever it fills, which keeps the per-sample path
+  // the same with and without sound.
+  void record(LineChange change) {
+    if (record_.next == record_.end) [[unlikely]] {
+      record_in_new_room(change);
+      return;
+    }
+    *record_.next++ = change;
   }
+  [[gnu::noinline, gnu::cold]] void record_in_new_room(LineChange change);
   // The halt in two halves, the trace's line between them: the devices run
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
   // handler and, when it returns, the sound is advanced.
   //
   // The usual halt has interrupts enabled, IRQ 0 open, not in service and
-  // not yet requested, and counter 0 repeating its square wave: one test,
-  // then counter 1 runs to counter 0's next rise and counter 0 through it,
+  // not yet requested, and counter 0 repeating its square wave: one test
+  // (the interrupt flag, irq0_usual_ and the ISR), then counter 1 runs to counter 0's next rise and counter 0 through it,
   // its rise requesting IRQ 0 (the two counters drive separate pins, so
   // their order does not matter), and the CPU acknowledges the request.
-  // Anything else takes the general way, out of line.
+  // Anything else takes the general way, out of line, which acknowledges
+  // too.
   [[gnu::always_inline]] void run_to_interrupt() {
-    if (interrupt_flag_ && !((master_.imr() | master_.irr() | master_.isr()) & IRQ0) && pit_.cycling(0))
-        [[likely]] {
+    if (interrupt_flag_ && irq0_usual_ && !(master_.isr() & IRQ0)) [[likely]] {
       now_ = pit_.cycle_rise(0);
       pit_.run_counter_until(1, now_, PitWiring{*this});
-      pit_.run_cycle(0, PitWiring{*this});
+      // Counter 0 falls and rises again. IR0, high while the counter cycles,
+      // ends high as it began; the rise requests IRQ 0, which the CPU
+      // acknowledges at once.
+      pit_.run_cycle(0, [](int, std::uint64_t, bool) {});
+      master_.pulse_acknowledged(0);
     } else {
       run_to_interrupt_generally();
     }
-    // INTA, then the CPU pushes the flags, clears IF and enters the handler;
+    // After INTA the CPU pushes the flags, clears IF and enters the handler;
     // its IRET restores the flags.
-    master_.acknowledge(0);
     ++interrupts_;
   }
   [[gnu::always_inline]] void deliver_interrupt() {
     interrupt_flag_ = false;
     timer_vector_();
     interrupt_flag_ = true;
-    if (sound_ && now_ - advanced_ >= advance_every_) advance_sound();
+    if (now_ >= next_advance_) advance_sound();
   }
   [[gnu::noinline]] void run_to_interrupt_generally();
+  // What of the usual halt's test changes only out of line: IRQ 0 open at
+  // the master 8259A, no request of it latched, counter 0 cycling. Kept in
+  // step by every operation that can change those (the mask and the 8253's
+  // setup ports, run_until, the general halt); the per-sample ones (counter
+  // 1's count, the end of interrupt, the printer latch, the usual halt)
+  // leave them as they are.
+  void update_irq0_usual() { irq0_usual_ = !((master_.imr() | master_.irr()) & IRQ0) && pit_.cycling(0); }
   [[gnu::noinline]] void traced_halt();
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
@@ -204,7 +222,7 @@ class Machine {
   std::uint8_t bios_flags_;
   std::uint64_t now_ = 0;
   bool interrupt_flag_ = true;
-  bool speaker_ = false;
+  bool irq0_usual_ = false;  // update_irq0_usual
   bool finished_ = false;
   std::uint64_t interrupts_ = 0;
 
@@ -215,9 +233,12 @@ class Machine {
   PrinterLatch latch_;
   InterruptHandler timer_vector_;
 
+  // Declared before sound_, which writes to it until it is destroyed.
+  LineRecord record_;
+  LineChange scratch_[64];
   std::unique_ptr<Sound> sound_;
-  std::uint64_t advanced_ = 0;        // clock of the last Sound::advance
-  std::uint64_t advance_every_;       // clocks between them: about a millisecond
+  std::uint64_t advance_every_;       // clocks between Sound::advance calls: about a millisecond
+  std::uint64_t next_advance_;        // clock of the next, Pit8253::NEVER without sound
   std::unique_ptr<Trace> trace_;
   std::FILE* trace_file_;
   std::string trace_name_;

@@ -37,6 +37,13 @@ class Pic8259 {
     isr_ |= bit;
   }
 
+  // A high input pulses low and back between two accesses, and the CPU
+  // acknowledges the request of that rising edge at once: for a line whose
+  // input is high and whose IRR bit is clear, the same as set_input(line,
+  // false), set_input(line, true) and acknowledge(line), which leave IRR
+  // and the input as they were. A halt does this once per sample.
+  void pulse_acknowledged(int line) { isr_ |= static_cast<std::uint8_t>(1u << line); }
+
   // Register access by A0 (0 command, 1 mask).
   void write(int a0, std::uint8_t data) {
     if (a0) {

@@ -67,7 +67,7 @@ class Pit8253 {
   // the fall at next_edge.
   std::uint64_t cycle_rise(int counter) const {
     const Counter& c = counters_[counter];
-    return c.next_edge + low_half(c.cycle);
+    return c.next_edge + c.cycle_low;
   }
   // For a cycling counter: reports the fall at next_edge and the rise at
   // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
@@ -77,7 +77,7 @@ class Pit8253 {
   void run_cycle(int counter, Out&& out) {
     Counter& c = counters_[counter];
     out(counter, c.next_edge, false);
-    out(counter, c.next_edge + low_half(c.cycle), true);
+    out(counter, c.next_edge + c.cycle_low, true);
     c.next_edge += c.cycle;
   }
   // An edge is due at or before clock: run_until(clock) has work to do.
@@ -103,7 +103,10 @@ class Pit8253 {
   // The count register as last written in full (CR, 0 stands for 65536).
   std::uint16_t count_register(int counter) const { return counters_[counter].cr; }
   bool out(int counter) const { return counters_[counter].out; }
-  bool counting(int counter) const { return counters_[counter].counting; }
+  bool counting(int counter) const {
+    const Counter& c = counters_[counter];
+    return c.counting && !(c.mode == 0 && c.msb_next);
+  }
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
   // Clock of the counter's next rising edge of OUT, NEVER when none comes.
@@ -120,9 +123,15 @@ class Pit8253 {
   struct Counter {
     int mode = 3;
     bool out = true;
-    bool counting = false;       // a count is loaded and being counted down
+    // A count is loaded and being counted down. Mode 0's first byte stops
+    // the count and leaves this as it was: until the second byte the write
+    // flip-flop stands for the stop (counting()), one store less per sample.
+    bool counting = false;
     bool msb_next = false;       // write flip-flop: the next byte is the high one
-    std::uint8_t lsb = 0;        // low byte waiting for its high byte
+    // The low byte waiting for its high byte. Wider than a byte so that it
+    // is not of a character type, which any store may alias: the compiler
+    // would read it back after the change recorded between the two bytes.
+    std::uint16_t lsb = 0;
     std::uint16_t cr = 0;        // count register, as last written
     std::uint32_t count = 0;     // mode 3: count in effect, 1 to 65536
     std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
@@ -132,6 +141,7 @@ class Pit8253 {
     // count while the counter repeats whole mode 3 cycles of it from the
     // fall at next_edge (counting, OUT high, no reload waiting), else 0.
     std::uint32_t cycle = 0;
+    std::uint32_t cycle_low = 0;  // while cycling: its low half, the clocks from fall to rise
   };
 
   static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
@@ -213,6 +223,7 @@ class Pit8253 {
   static void rise_mode3(Counter& c, std::uint64_t at) {
     c.next_edge = at + high_half(c.count);
     c.cycle = c.count;
+    c.cycle_low = low_half(c.count);
   }
 
   // Checks a control word against what is emulated; returns its counter.
@@ -241,7 +252,6 @@ class Pit8253 {
       c.msb_next = true;
       if (c.mode == 0) {
         // The first byte of a new count stops mode 0 and drives OUT low.
-        c.counting = false;
         c.next_edge = NEVER;
         set_out(index, now, false, out);
       }
@@ -267,6 +277,7 @@ class Pit8253 {
         c.counting = true;
         c.next_edge = now + high_half(n);
         c.cycle = n;
+        c.cycle_low = low_half(n);
       }
     }
   }

@@ -22,11 +22,22 @@ struct SoundSettings {
   std::uint32_t clock_hz = 2457600;   // timer input clocks per second
 };
 
+// The buffer line changes are recorded into: its start, where the next
+// change goes, and its end.
+struct LineRecord {
+  LineChange* begin = nullptr;
+  LineChange* next = nullptr;
+  LineChange* end = nullptr;
+};
+
 class Sound {
  public:
   // Opens the output. On failure returns null and sets error to one line
   // that starts "error: " and ends in a newline.
   static std::unique_ptr<Sound> open(const SoundSettings& settings, std::string& error);
+  Sound() = default;
+  Sound(const Sound&) = delete;
+  Sound& operator=(const Sound&) = delete;
   virtual ~Sound() = default;
 
   // The speaker line (counter 1's OUT gated by the system port) changed to
@@ -48,16 +59,31 @@ class Sound {
   // The run failed: drop everything, remove any temporary file.
   virtual void abandon() = 0;
 
+  // The emulated machine records a change or two on every sample, so it
+  // keeps the record's cursor among its own state and writes the changes
+  // itself, without reaching through the sound: record_in moves the cursor,
+  // as it stands, into record, which must outlive the sound. From then on
+  // speaker() and dac() write there too, and the output's recorded() and
+  // record_to() read and move it there.
+  void record_in(LineRecord& record) {
+    record = *record_;
+    record_ = &record;
+  }
+  // For the writer of a moved record: its cursor is at the end (or no
+  // buffer was given yet). The output takes the changes and gives room for
+  // at least one more.
+  void make_room() { record_full(); }
+
  protected:
   // Line changes are recorded into a buffer the output provides and reach
   // it in batches: a change per call through a virtual function would cost
   // more than the synthesis of its step. The output takes recorded() (in
   // order) whenever it renders, and at the latest when the buffer is full,
   // and gives a buffer for the next ones with record_to().
-  std::span<const LineChange> recorded() const { return {record_begin_, record_next_}; }
+  std::span<const LineChange> recorded() const { return {record_->begin, record_->next}; }
   void record_to(std::span<LineChange> buffer) {
-    record_begin_ = record_next_ = buffer.data();
-    record_end_ = buffer.data() + buffer.size();
+    record_->begin = record_->next = buffer.data();
+    record_->end = buffer.data() + buffer.size();
   }
   // The buffer is full (or none was given yet): take recorded() and call
   // record_to() with room for at least one change.
@@ -65,11 +91,10 @@ class Sound {
 
  private:
   void record(LineChange change) {
-    if (record_next_ == record_end_) [[unlikely]]
+    if (record_->next == record_->end) [[unlikely]]
       record_full();
-    *record_next_++ = change;
+    *record_->next++ = change;
   }
-  LineChange* record_begin_ = nullptr;
-  LineChange* record_next_ = nullptr;
-  LineChange* record_end_ = nullptr;
+  LineRecord own_record_;
+  LineRecord* record_ = &own_record_;
 };

@@ -59,6 +59,44 @@ const Fault faults[] = {
        m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
      },
      "with 8253 counter 0 stopped"},
+    // The same faults after halts that took the usual way: what changed
+    // between two halts is seen by the next one.
+    {"Irq0MaskedAfterInterrupts",
+     [](Machine& m) {
+       start_counter0(m, 0x36, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.halt();
+       m.halt();
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBF);
+     },
+     "with IRQ 0 masked at the 8259A"},
+    {"InterruptsDisabledAfterInterrupts",
+     [](Machine& m) {
+       start_counter0(m, 0x36, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.halt();
+       m.halt();
+       m.disable_interrupts();
+     },
+     "with interrupts disabled"},
+    {"Counter0StoppedByAControlWordAfterInterrupts",
+     [](Machine& m) {
+       start_counter0(m, 0x36, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.halt();
+       m.halt();
+       m.port_write(PORT_PIT_CONTROL, 0x36);
+     },
+     "with 8253 counter 0 stopped"},
+    {"NoEndOfInterruptAfterInterrupts",
+     [](Machine& m) {
+       start_counter0(m, 0x36, 100);
+       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       m.halt();
+       m.set_vector(VECTOR_TIMER, no_eoi_handler);
+       m.halt();
+     },
+     "with IRQ 0 still in service \\(no end of interrupt was sent\\)"},
 };
 
 class HaltFault : public testing::TestWithParam<Fault> {};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,6 +86,43 @@ TEST_P(PicSteps, RegistersAfterEachStep) {
 
 INSTANTIATE_TEST_SUITE_P(Chip, PicSteps, testing::ValuesIn(pic_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The halt's single step for counter 0's pulse against the three calls it
+// stands for, from states with IR0 high and no request of it latched: the
+// registers, what is deliverable and IR0's level (a later rise latches
+// nothing) come out the same.
+TEST(Pic, PulseAcknowledgedIsFallRiseAcknowledge) {
+  struct Start {
+    std::uint8_t imr;
+    int requested;   // a line raised first, -1 none
+    int in_service;  // a line raised and acknowledged first, -1 none
+  };
+  for (const Start s : {Start{0x00, -1, -1}, Start{0xBE, 3, -1}, Start{0x00, -1, 5}, Start{0x00, 2, 0},
+                        Start{0x01, 6, 1}}) {
+    Pic8259 quick(s.imr, 0x01);
+    Pic8259 steps(s.imr, 0x01);
+    for (Pic8259* pic : {&quick, &steps}) {
+      if (s.in_service >= 0) {
+        pic->set_input(s.in_service, s.in_service == 0);  // IR0 is high already: fall first
+        pic->set_input(s.in_service, true);
+        pic->acknowledge(s.in_service);
+      }
+      if (s.requested >= 0) pic->set_input(s.requested, true);
+    }
+    quick.pulse_acknowledged(0);
+    steps.set_input(0, false);
+    steps.set_input(0, true);
+    steps.acknowledge(0);
+    const std::string what = "IMR " + std::to_string(s.imr) + ", requested " + std::to_string(s.requested) +
+                             ", in service " + std::to_string(s.in_service);
+    EXPECT_EQ(quick.irr(), steps.irr()) << what;
+    EXPECT_EQ(quick.isr(), steps.isr()) << what;
+    EXPECT_EQ(quick.deliverable(), steps.deliverable()) << what;
+    quick.set_input(0, true);
+    steps.set_input(0, true);
+    EXPECT_EQ(quick.irr(), steps.irr()) << what << ": IR0 is left high";
+  }
+}
 
 TEST(Pic, MaskReadsBack) {
   Pic8259 pic(0xBF);

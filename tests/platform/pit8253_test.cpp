@@ -140,6 +140,31 @@ TEST(Pit, Mode0RisesOnce) {
   EXPECT_EQ(pit.next_edge(1), Pit8253::NEVER);
 }
 
+// counting() through the two bytes of a count: in mode 0 the low byte stops
+// the count until the high byte, whether the last count ran out (at 10) or
+// not (at 12); in mode 3 a new count's low byte leaves the count going.
+TEST(Pit, CountingAcrossTheTwoBytes) {
+  struct Step {
+    std::uint64_t clock;
+    int offset;
+    std::uint8_t data;
+    bool counting;  // after the write
+  };
+  const Step steps[] = {{0, CONTROL, 0x70, false}, {0, 1, 5, false},        {0, 1, 0, true},
+                        {10, 1, 3, false},        {10, 1, 0, true},         {12, 1, 9, false},
+                        {12, 1, 0, true},         {30, CONTROL, 0x76, false}, {30, 1, 4, false},
+                        {30, 1, 0, true},         {31, 1, 6, true},         {31, 1, 0, true},
+                        {40, CONTROL, 0x70, false}};
+  Pit8253 pit;
+  Recorder out;
+  for (const Step& s : steps) {
+    pit.run_until(s.clock, out);
+    pit.write(s.offset, s.data, s.clock, out);
+    EXPECT_EQ(pit.counting(1), s.counting) << "after writing " << int{s.data} << " at " << s.clock;
+  }
+  EXPECT_FALSE(pit.counting(0)) << "counter 0 was never programmed";
+}
+
 // The counters run independently: counter 1's edges do not disturb counter 0.
 TEST(Pit, CountersRunIndependently) {
   Pit8253 pit;
