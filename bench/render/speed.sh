@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Rendering speed: the largest wave (1,048,560 samples at 44.1 kHz) on the
 # beep speaker into a 48 kHz .wav, beside sox resampling the same file to the
 # same form. Prints seconds (best of RUNS) and the real-time factor of each.
@@ -15,14 +15,17 @@ sox -r 44100 -n -t u8 -c 1 "$work/BIG.DAT" synth 1048560s sine 440 vol 0.8
 wave_seconds=$(awk 'BEGIN { printf "%.3f", 1048560 / 44100 }')
 
 # best_of COMMAND...: the shortest wall time of $runs runs, in seconds.
+# The clock is bash's own (EPOCHREALTIME, microseconds), read without
+# starting a process: timing with date(1) counted one date's exit and the
+# next one's start, about a millisecond, into every run.
 best_of() {
   best=
   i=0
   while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null 2>&1 || return 1
-    end=$(date +%s%N)
-    t=$((end - start))
+    end=${EPOCHREALTIME/[.,]/}
+    t=$(((end - start) * 1000))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
     i=$((i + 1))
   done
