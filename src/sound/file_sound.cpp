@@ -20,10 +20,10 @@
 
 #include "sound/handoff.h"
 #include "sound/render_chunk.h"
+#include "sound/sample_writer.h"
 #include "sound/sndfile_library.h"
 #include "sound/synth/synth.h"
 #include "sound/temp_file.h"
-#include "sound/writeback.h"
 
 namespace {
 
@@ -92,13 +92,14 @@ sf_count_t io_tell(void* user) {
   return lseek(io->fd, 0, SEEK_CUR);
 }
 
-// A file needs no pacing, so the synthesis and the writing run on a thread
-// of their own beside the machine: the machine records line changes into
-// one of a pool of buffers and hands each over with what to do after it
-// (nothing more, render up to a clock, finish), and the render thread hands
-// the buffer back once it has applied the changes. The machine waits only
-// when every buffer is in flight. The render thread starts by building the
-// step table and then renders at once; a third thread meanwhile loads
+// A file needs no pacing, so the synthesis runs on a thread of its own
+// beside the machine, and the writing on another: the machine records line
+// changes into one of a pool of buffers and hands each over with what to do
+// after it (nothing more, render up to a clock, finish), and the render
+// thread hands the buffer back once it has applied the changes and passes
+// the rendered samples to the writer (sample_writer.h). The machine waits
+// only when every buffer is in flight. The render thread starts by building
+// the step table and then renders at once; a loader thread meanwhile loads
 // libsndfile and opens the file through it, and the samples rendered before
 // that is done wait in memory. The pool holds the machine's changes while
 // the render thread starts.
@@ -196,7 +197,7 @@ class FileSound final : public Sound {
   // opening failed, open_failure_ saying why.
   const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
-  std::unique_ptr<Writeback> writeback_;  // while file_ is open
+  std::unique_ptr<SampleWriter> writer_;  // while file_ is open
   std::string open_failure_;
   std::atomic<bool> opened_{false};
   bool file_checked_ = false;  // render thread: opened_ seen set and its outcome taken
@@ -274,7 +275,14 @@ void FileSound::render_thread() {
     set_failed(temp_.failure(std::string("the synthesis cannot start: ") + e.what()));
   }
   for (;;) {
-    const Batch batch = to_render_.pop();
+    // Samples rendered before the file was open go out once it is, even
+    // when no batch is coming: the render thread waits for the open only
+    // when the machine has sent nothing for the length of a spin.
+    Batch batch;
+    if (samples_.empty() || file_checked_ || !to_render_.pop_soon(batch)) {
+      if (!samples_.empty() && !file_checked_) write_out(true);
+      batch = to_render_.pop();
+    }
     if (batch.then == Batch::Then::stop) return;
     if (!failed_flag_.load(std::memory_order_relaxed)) {
       try {
@@ -284,7 +292,9 @@ void FileSound::render_thread() {
           if (samples_.size() >= WRITE_BATCH) write_out(false);
         } else if (batch.then == Batch::Then::finish) {
           synth_->finish(batch.clock, samples_);
-          write_out(true);
+          // A failure of the file is kept for the machine's side, which
+          // reports it and abandons the file.
+          if (write_out(true) && !writer_->finish()) set_failed(io_failure(sf_->strerror(file_)));
         }
       } catch (const std::exception& e) {
         set_failed(temp_.failure(std::string("internal error in the synthesis: ") + e.what()));
@@ -327,9 +337,9 @@ bool FileSound::start(std::string& error) {
     pthread_setname_np(pthread_self(), "snrl load");
     populate_pool_end();
     open_file();
-    temp_.drop_target_cache(stop_loader_);
     opened_.store(true, std::memory_order_release);
     opened_.notify_one();
+    temp_.drop_target_cache(stop_loader_);
   });
   render_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "snrl render");
@@ -361,7 +371,7 @@ void FileSound::open_file() {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  writeback_ = std::make_unique<Writeback>(io_.fd);
+  writer_ = std::make_unique<SampleWriter>(*sf_, file_, io_.fd);
 }
 
 // On the render thread: whether the loader has opened the file, waiting
@@ -377,20 +387,11 @@ bool FileSound::file_ready(bool wait) {
   return file_ != nullptr;
 }
 
-// On the render thread: writes the samples rendered so far, or keeps them
-// while the file is not open yet (unless wait). A failure is kept for the
-// machine's side, which reports it and abandons the file.
+// On the render thread: hands the samples rendered so far to the writer,
+// or keeps them while the file is not open yet (unless wait).
 bool FileSound::write_out(bool wait) {
   if (!file_ready(wait)) return false;
-  if (samples_.empty()) return true;
-  sf_count_t n = static_cast<sf_count_t>(samples_.size());
-  sf_count_t written = sf_->write_short(file_, samples_.data(), n);
-  samples_.clear();
-  if (written != n || io_.error != 0) {
-    set_failed(io_failure(sf_->strerror(file_)));
-    return false;
-  }
-  writeback_->written();
+  if (!samples_.empty()) writer_->write(samples_);
   return true;
 }
 
@@ -406,7 +407,7 @@ bool FileSound::finish(std::uint64_t clock, std::string& error) {
     abandon();
     return fail(error);
   }
-  writeback_->stop();
+  writer_.reset();
   // Closing writes FLAC's last frame and the WAV header's final lengths.
   int closed = sf_->close(file_);
   file_ = nullptr;
@@ -428,7 +429,7 @@ void FileSound::join_threads() {
 void FileSound::abandon() {
   if (!ended_) hand_over(Batch::Then::stop);
   join_threads();
-  if (writeback_) writeback_->stop();
+  writer_.reset();
   if (file_) sf_->close(file_);
   file_ = nullptr;
   temp_.discard();

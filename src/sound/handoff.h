@@ -33,6 +33,14 @@ class Handoff {
     tail_.notify_one();
   }
 
+  // pop(), when an item is there or comes within the brief spin of a wait;
+  // false, without sleeping, when none did.
+  bool pop_soon(T& item) {
+    if (!spun_to_change(tail_, head_.load(std::memory_order_relaxed))) return false;
+    item = pop();
+    return true;
+  }
+
   T pop() {
     const std::uint32_t head = head_.load(std::memory_order_relaxed);
     for (;;) {
@@ -50,13 +58,17 @@ class Handoff {
   // Spins while the index still reads seen, for about as long as a batch
   // takes to render, then sleeps until it moves.
   static void wait_for_change(const std::atomic<std::uint32_t>& index, std::uint32_t seen) {
+    if (!spun_to_change(index, seen)) index.wait(seen, std::memory_order_acquire);
+  }
+  // Whether the index moved from seen within the spin.
+  static bool spun_to_change(const std::atomic<std::uint32_t>& index, std::uint32_t seen) {
     for (int i = 0; i < SPINS; ++i) {
-      if (index.load(std::memory_order_acquire) != seen) return;
+      if (index.load(std::memory_order_acquire) != seen) return true;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
     }
-    index.wait(seen, std::memory_order_acquire);
+    return false;
   }
   static constexpr int SPINS = 4096;
 

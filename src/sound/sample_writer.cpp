@@ -1,0 +1,73 @@
+#include "sound/sample_writer.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+
+SampleWriter::SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd) : sf_(sf), file_(file), fd_(fd) {
+  // SIGINT and SIGTERM stay with the program's thread, whose handler removes
+  // the temporary file: the writer starts with them blocked.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "snrl write");
+    run();
+  });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+SampleWriter::~SampleWriter() { stop(false); }
+
+void SampleWriter::write(std::vector<std::int16_t>& samples) {
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    wake_.wait(guard, [this] { return !has_waiting_; });
+    waiting_.swap(samples);
+    has_waiting_ = true;
+  }
+  wake_.notify_all();
+  samples.clear();
+}
+
+bool SampleWriter::finish() {
+  stop(true);
+  return !failed_;
+}
+
+void SampleWriter::stop(bool write_waiting) {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    write_waiting_ = write_waiting;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void SampleWriter::run() {
+  std::vector<std::int16_t> block;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      wake_.wait(guard, [this] { return has_waiting_ || stopping_; });
+      if (!has_waiting_ || (stopping_ && !write_waiting_)) return;
+      block.clear();
+      block.swap(waiting_);  // waiting_ takes this block's old storage, empty
+      has_waiting_ = false;
+    }
+    wake_.notify_all();
+    if (failed_) continue;
+    const auto n = static_cast<sf_count_t>(block.size());
+    if (sf_.write_short(file_, block.data(), n) != n) {
+      failed_ = true;
+      continue;
+    }
+    // The whole file: pages already under writeback or clean are passed
+    // over, so only the new data is started.
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+}
