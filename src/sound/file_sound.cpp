@@ -97,12 +97,13 @@ sf_count_t io_tell(void* user) {
 // changes into one of a pool of buffers and hands each over with what to do
 // after it (nothing more, render up to a clock, finish), and the render
 // thread hands the buffer back once it has applied the changes and passes
-// the rendered samples to the writer (sample_writer.h). The machine waits
-// only when every buffer is in flight. The render thread starts by building
-// the step table and then renders at once; a loader thread meanwhile loads
-// libsndfile and opens the file through it, and the samples rendered before
-// that is done wait in memory. The pool holds the machine's changes while
-// the render thread starts.
+// the increments of the finished samples to the writer (sample_writer.h),
+// which runs them through the synthesis's output stage and writes them.
+// The machine waits only when every buffer is in flight. The render thread
+// starts by building the step table and then renders at once; a loader
+// thread meanwhile loads libsndfile and opens the file through it, and the
+// samples rendered before that is done wait in memory. The pool holds the
+// machine's changes while the render thread starts.
 class FileSound final : public Sound {
  public:
   explicit FileSound(const SoundSettings& settings) : settings_(settings), chunk_(settings.clock_hz) {}
@@ -206,7 +207,7 @@ class FileSound final : public Sound {
   // joined. failed_ is written before failed_flag_ is set and read only once
   // that is seen set, or after the join.
   std::optional<Synth> synth_;
-  std::vector<std::int16_t> samples_;
+  std::vector<std::uint32_t> increments_;  // of the samples rendered, not yet handed to the writer
   std::string failed_;  // the error once the output has failed
   std::atomic<bool> failed_flag_{false};
 };
@@ -270,7 +271,7 @@ void FileSound::render_thread() {
   try {
     // Built here, so that the step table is made while the machine runs.
     synth_.emplace(settings_.clock_hz, settings_.rate);
-    samples_.reserve(WRITE_BATCH + settings_.rate / 50 + 16);
+    increments_.reserve(WRITE_BATCH + settings_.rate / 50 + 16);
   } catch (const std::exception& e) {
     set_failed(temp_.failure(std::string("the synthesis cannot start: ") + e.what()));
   }
@@ -279,8 +280,8 @@ void FileSound::render_thread() {
     // when no batch is coming: the render thread waits for the open only
     // when the machine has sent nothing for the length of a spin.
     Batch batch;
-    if (samples_.empty() || file_checked_ || !to_render_.pop_soon(batch)) {
-      if (!samples_.empty() && !file_checked_) write_out(true);
+    if (increments_.empty() || file_checked_ || !to_render_.pop_soon(batch)) {
+      if (!increments_.empty() && !file_checked_) write_out(true);
       batch = to_render_.pop();
     }
     if (batch.then == Batch::Then::stop) return;
@@ -288,10 +289,10 @@ void FileSound::render_thread() {
       try {
         synth_->apply(buffer(batch.buffer).first(batch.count));
         if (batch.then == Batch::Then::render) {
-          synth_->render(batch.clock, samples_);
-          if (samples_.size() >= WRITE_BATCH) write_out(false);
+          synth_->render_increments(batch.clock, increments_);
+          if (increments_.size() >= WRITE_BATCH) write_out(false);
         } else if (batch.then == Batch::Then::finish) {
-          synth_->finish(batch.clock, samples_);
+          synth_->finish_increments(batch.clock, increments_);
           // A failure of the file is kept for the machine's side, which
           // reports it and abandons the file.
           if (write_out(true) && !writer_->finish()) set_failed(io_failure(sf_->strerror(file_)));
@@ -371,27 +372,32 @@ void FileSound::open_file() {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  writer_ = std::make_unique<SampleWriter>(*sf_, file_, io_.fd);
 }
 
 // On the render thread: whether the loader has opened the file, waiting
 // for it when asked to. A failure to open is kept like any other.
 bool FileSound::file_ready(bool wait) {
-  if (file_checked_) return file_ != nullptr;
+  if (file_checked_) return writer_ != nullptr;
   if (!opened_.load(std::memory_order_acquire)) {
     if (!wait) return false;
     opened_.wait(false, std::memory_order_acquire);
   }
   file_checked_ = true;
-  if (!file_) set_failed(open_failure_);
-  return file_ != nullptr;
+  if (!file_ || !synth_) {
+    set_failed(open_failure_);  // unless the synthesis failed first
+    return false;
+  }
+  // The writer converts with a copy of the output stage as it stands before
+  // the first samples: render_increments leaves the synthesis's own alone.
+  writer_ = std::make_unique<SampleWriter>(*sf_, file_, io_.fd, synth_->output_stage());
+  return true;
 }
 
 // On the render thread: hands the samples rendered so far to the writer,
 // or keeps them while the file is not open yet (unless wait).
 bool FileSound::write_out(bool wait) {
   if (!file_ready(wait)) return false;
-  if (!samples_.empty()) writer_->write(samples_);
+  if (!increments_.empty()) writer_->write(increments_);
   return true;
 }
 

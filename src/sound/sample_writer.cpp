@@ -4,7 +4,8 @@
 #include <pthread.h>
 #include <signal.h>
 
-SampleWriter::SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd) : sf_(sf), file_(file), fd_(fd) {
+SampleWriter::SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd, const OutputStage& stage)
+    : sf_(sf), file_(file), fd_(fd), stage_(stage) {
   // SIGINT and SIGTERM stay with the program's thread, whose handler removes
   // the temporary file: the writer starts with them blocked.
   sigset_t block, previous;
@@ -21,15 +22,15 @@ SampleWriter::SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd) : sf_(
 
 SampleWriter::~SampleWriter() { stop(false); }
 
-void SampleWriter::write(std::vector<std::int16_t>& samples) {
+void SampleWriter::write(std::vector<std::uint32_t>& increments) {
   {
     std::unique_lock<std::mutex> guard(lock_);
     wake_.wait(guard, [this] { return !has_waiting_; });
-    waiting_.swap(samples);
+    waiting_.swap(increments);
     has_waiting_ = true;
   }
   wake_.notify_all();
-  samples.clear();
+  increments.clear();
 }
 
 bool SampleWriter::finish() {
@@ -49,7 +50,8 @@ void SampleWriter::stop(bool write_waiting) {
 }
 
 void SampleWriter::run() {
-  std::vector<std::int16_t> block;
+  std::vector<std::uint32_t> block;
+  std::vector<std::int16_t> samples;
   for (;;) {
     {
       std::unique_lock<std::mutex> guard(lock_);
@@ -61,8 +63,10 @@ void SampleWriter::run() {
     }
     wake_.notify_all();
     if (failed_) continue;
-    const auto n = static_cast<sf_count_t>(block.size());
-    if (sf_.write_short(file_, block.data(), n) != n) {
+    samples.clear();
+    stage_.run(block.data(), block.size(), samples);
+    const auto n = static_cast<sf_count_t>(samples.size());
+    if (n > 0 && sf_.write_short(file_, samples.data(), n) != n) {
       failed_ = true;
       continue;
     }

@@ -1,11 +1,12 @@
-// The file output's writer: blocks of rendered samples written through
-// libsndfile on a thread of its own, each followed by a request that the
-// kernel start writing the new data out to the disk.
+// The file output's writer: on a thread of its own, blocks of the
+// synthesis's increments turned into samples by its output stage, written
+// through libsndfile, each followed by a request that the kernel start
+// writing the new data out to the disk.
 //
-// Writing is the render thread's slowest part that is not synthesis: the
-// copy into the page cache and ext4's reservation of each 4 KB page. The
-// render thread hands a block over and goes on rendering while it is
-// written here.
+// The render thread hands a block over and goes on with the steps, the
+// synthesis's bulk, while the output stage (the running sum, the DC blocker
+// and the scaling: a fifth of the synthesis), the copy into the page cache
+// and ext4's reservation of each 4 KB page run here.
 //
 // ext4 writes out a file renamed over another one at the rename itself,
 // before it returns (so that a crash keeps the old file or the new one, not
@@ -24,23 +25,24 @@
 #include <vector>
 
 #include "sound/sndfile_library.h"
+#include "sound/synth/output_stage.h"
 
 class SampleWriter {
  public:
-  // Writes through sf to file, whose descriptor is fd. The file must stay
-  // open until finish() or the destructor has returned; nothing else may
-  // use it meanwhile.
-  SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd);
+  // Writes through sf to file, whose descriptor is fd, the samples that
+  // stage makes of the increments. The file must stay open until finish()
+  // or the destructor has returned; nothing else may use it meanwhile.
+  SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd, const OutputStage& stage);
   // Ends the thread after the block being written; a block waiting is
   // dropped.
   ~SampleWriter();
   SampleWriter(const SampleWriter&) = delete;
   SampleWriter& operator=(const SampleWriter&) = delete;
 
-  // Takes the samples to be written after those handed over before, leaving
-  // samples empty (with the capacity of an earlier block). Waits only while
-  // the block before has not yet been taken up.
-  void write(std::vector<std::int16_t>& samples);
+  // Takes the increments of the samples that follow those handed over
+  // before, leaving increments empty (with the capacity of an earlier
+  // block). Waits only while the block before has not yet been taken up.
+  void write(std::vector<std::uint32_t>& increments);
   // Writes everything handed over, ends the thread, and says whether every
   // write was whole; after a short one the later blocks are not written.
   // Later calls return the same.
@@ -55,7 +57,8 @@ class SampleWriter {
   int fd_;
   std::mutex lock_;
   std::condition_variable wake_;
-  std::vector<std::int16_t> waiting_;  // handed over, not yet taken up
+  OutputStage stage_;                   // the writer's own
+  std::vector<std::uint32_t> waiting_;  // handed over, not yet taken up
   bool has_waiting_ = false;
   bool stopping_ = false;
   bool write_waiting_ = true;  // when stopping: write a block still waiting

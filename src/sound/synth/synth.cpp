@@ -335,21 +335,22 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
   }
   // The blocker runs in integers: its pole is 1 - leak / 2^32.
   double pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
-  leak_ = std::llround((1.0 - pole) * 4294967296.0);
-  pole_ = 1.0 - static_cast<double>(leak_) / 4294967296.0;
+  const std::int64_t leak = std::llround((1.0 - pole) * 4294967296.0);
+  pole_ = 1.0 - static_cast<double>(leak) / 4294967296.0;
   // A playback moves one line while the other stands still: the speaker
   // swings 256 units (+-128), the DAC 255. The blocker removes any offset,
   // the standing line's included, so 128 units times the peak bounds every
   // output of either line. Both lines moving at once could reach twice
   // that; the player never does it, and saturation keeps it from wrapping.
   scale_ = gain * 32767.0 / (128.0 * step_worst_peak(*table_, pole_));
-  // Output = blocked level * out_mul_ / 2^40, rounded half up.
-  out_mul_ = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
+  // Output = blocked level * out_mul / 2^40, rounded half up.
+  const std::int64_t out_mul = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
   // The blocked levels whose rounded outputs are the 16-bit extremes:
   // clamping to them is the saturation, and keeps the product in range.
   const std::int64_t half = std::int64_t{1} << 39;
-  level_high_ = ((std::int64_t{32768} << 40) - half - 1) / out_mul_;
-  level_low_ = -(((std::int64_t{32768} << 40) + half) / out_mul_);
+  const std::int64_t level_high = ((std::int64_t{32768} << 40) - half - 1) / out_mul;
+  const std::int64_t level_low = -(((std::int64_t{32768} << 40) + half) / out_mul);
+  output_ = OutputStage(leak, out_mul, level_low, level_high, STEP_LEAD);
   resize_buffer(4096);
   swings_ = table_->swings.data();
   deltas_ = table_->deltas.data();
@@ -362,63 +363,34 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
 
 Synth::~Synth() = default;
 
-void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
-  if (end <= base_) return;
-  std::size_t count = static_cast<std::size_t>(end - base_);
+std::size_t Synth::finished(std::int64_t end) {
+  if (end <= base_) return 0;
+  const auto count = static_cast<std::size_t>(end - base_);
   if (count > buffer_.size()) resize_buffer(count);
-  std::size_t skip = base_ < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(-base_, end - base_)) : 0;
-  std::size_t at = out.size(), added = count - skip;
-  // Grow geometrically: reserve() and resize() give exactly what is asked,
-  // which would turn many small renders into quadratic copying.
-  if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
-  out.resize(at + added);
-  std::int16_t* pcm = out.data() + at;
-  // The running sum of the increments is the band-limited level x (it wraps
-  // harmlessly in 32 bits, see the top); the blocker
-  // y[n] = y[n-1] + x[n] - x[n-1] - y[n-1] * leak / 2^32 runs on whole units
-  // of it, so no floating point touches the signal and every compiler and
-  // processor gives the same samples. It runs as z = y - x, which the
-  // recursion changes by the leak alone: z[n] = z[n-1] - y[n-1] * leak / 2^32,
-  // y[n] = z[n] + x[n], the same integers with no difference of x to take.
-  std::uint32_t sum = sum_;
-  std::int64_t blocked = blocked_;
-  std::int64_t offset = blocked - static_cast<std::int32_t>(sum);
-  const std::int64_t leak = leak_;
-  auto advance = [&](std::size_t i) {
-    offset -= (blocked * leak) >> 32;
-    sum += buffer_[i];
-    blocked = offset + static_cast<std::int32_t>(sum);
-  };
-  for (std::size_t i = 0; i < skip; ++i) advance(i);
-  // Output = (blocked * mul + 2^39) >> 40, blocked clamped to [low, high],
-  // the levels whose outputs are -32768 and 32767. The rounded products of
-  // the levels between them lie in 16 bits, so that one clamp is the whole
-  // saturation. The level is taken relative to low, and low * mul + 2^39
-  // added after the product: the same sum in one add. A level past the ends
-  // is rare (a gain above 1 on a loud passage), hence the branch.
-  const std::int64_t mul = out_mul_, low = level_low_, range = level_high_ - level_low_;
-  const std::int64_t bias = level_low_ * out_mul_ + (std::int64_t{1} << 39);
-  auto convert = [&](std::size_t i) {
-    advance(i);
-    std::int64_t above_low = blocked - low;
-    if (static_cast<std::uint64_t>(above_low) > static_cast<std::uint64_t>(range)) [[unlikely]]
-      above_low = above_low < 0 ? 0 : range;
-    pcm[i - skip] = static_cast<std::int16_t>((above_low * mul + bias) >> 40);
-  };
-  // Four samples a turn: the loop's own counting would be a sixth of its
-  // work.
-  std::size_t i = skip;
-  for (; i + 4 <= count; i += 4)
-    for (std::size_t k = 0; k < 4; ++k) convert(i + k);
-  for (; i < count; ++i) convert(i);
-  sum_ = sum;
-  blocked_ = blocked;
+  return count;
+}
+
+void Synth::drop_finished(std::size_t count) {
   std::size_t keep = used_ > count ? used_ - count : 0;
   std::memmove(buffer_.data(), buffer_.data() + count, keep * sizeof(buffer_[0]));
   std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(keep),
             buffer_.begin() + static_cast<std::ptrdiff_t>(used_), 0u);
   used_ = keep;
-  base_ = end;
+  base_ += static_cast<std::int64_t>(count);
+}
+
+void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
+  const std::size_t count = finished(end);
+  if (count == 0) return;
+  output_.run(buffer_.data(), count, out);
+  drop_finished(count);
+}
+
+void Synth::take(std::int64_t end, std::vector<std::uint32_t>& increments) {
+  const std::size_t count = finished(end);
+  if (count == 0) return;
+  increments.insert(increments.end(), buffer_.data(), buffer_.data() + count);
+  drop_finished(count);
 }
 
 void Synth::render(std::uint64_t clock, std::vector<std::int16_t>& out) {
@@ -427,6 +399,14 @@ void Synth::render(std::uint64_t clock, std::vector<std::int16_t>& out) {
 
 void Synth::finish(std::uint64_t clock, std::vector<std::int16_t>& out) {
   emit(static_cast<std::int64_t>(samples_for(clock)), out);
+}
+
+void Synth::render_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments) {
+  take(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD, increments);
+}
+
+void Synth::finish_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments) {
+  take(static_cast<std::int64_t>(samples_for(clock)), increments);
 }
 
 double Synth::output_per_level() const { return scale_ * 256.0 * STEP_UNIT; }

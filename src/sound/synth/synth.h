@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sound/line_change.h"
+#include "sound/synth/output_stage.h"
 
 struct StepTable;
 
@@ -74,6 +75,15 @@ class Synth {
   // The machine's time ends at clock: appends the remaining samples, so that
   // the whole output holds samples_for(clock) samples. Nothing may follow.
   void finish(std::uint64_t clock, std::vector<std::int16_t>& out);
+  // render() and finish() for an output that converts the samples
+  // elsewhere: they append the increments of the same samples instead, which
+  // a copy of output_stage() taken before the first of them turns into those
+  // samples. A synthesis uses these or render() and finish(), not both.
+  void render_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments);
+  void finish_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments);
+  // The stage that render() and finish() run the increments through, as it
+  // stands.
+  const OutputStage& output_stage() const { return output_; }
   // Output samples that cover clocks [0, clock): ceil(clock * rate / clock_hz).
   std::uint64_t samples_for(std::uint64_t clock) const;
 
@@ -107,7 +117,13 @@ class Synth {
   void make_room_for(std::uint64_t clock);
   void make_room(std::int64_t start);
   void resize_buffer(std::size_t slots);
+  // The samples before end, which no change can alter any more: finished()
+  // counts them (0 when there are none), drop_finished() removes their
+  // slots once they have been taken out.
+  std::size_t finished(std::int64_t end);
+  void drop_finished(std::size_t count);
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
+  void take(std::int64_t end, std::vector<std::uint32_t>& increments);
 
   Apply apply_ = nullptr;
   std::shared_ptr<const StepTable> table_;
@@ -120,11 +136,8 @@ class Synth {
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
   std::uint64_t interp_scale_ = 0;  // rest * this >> 32 = interpolated phase in 1/65536
   double scale_ = 0;              // output units per STEP_UNIT of blocked level
-  double pole_ = 0;               // the blocker's pole, 1 - leak_ / 2^32
-  std::int64_t leak_ = 0;
-  std::int64_t out_mul_ = 0;      // scale_ * 2^40
-  std::int64_t level_low_ = 0;    // blocked levels that give -32768 and 32767
-  std::int64_t level_high_ = 0;
+  double pole_ = 0;               // the blocker's pole, 1 - leak / 2^32
+  OutputStage output_{0, 1, 0, 0, 0};  // set by the constructor
 
   bool speaker_high_ = false;  // low (+0.5) at clock 0
   int dac_level_ = -128;       // latch 0x00, in 1/256 of a level
@@ -149,6 +162,4 @@ class Synth {
   std::int64_t base_ = 0;      // may start below 0: see the constructor
   std::size_t used_ = 0;
   std::size_t step_room_ = 0;  // buffer_.size() - STEP_TAPS + 1: a row starting below fits
-  std::uint32_t sum_ = 0;       // running sum of emitted increments (wraps)
-  std::int64_t blocked_ = 0;    // the blocker's output, in STEP_UNIT units
 };

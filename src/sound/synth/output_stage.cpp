@@ -1,0 +1,49 @@
+#include "sound/synth/output_stage.h"
+
+#include <algorithm>
+
+void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::vector<std::int16_t>& out) {
+  const std::size_t skip = std::min(lead_, count);
+  lead_ -= skip;
+  const std::size_t at = out.size(), added = count - skip;
+  // Grow geometrically: reserve() and resize() give exactly what is asked,
+  // which would turn many small runs into quadratic copying.
+  if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
+  out.resize(at + added);
+  std::int16_t* pcm = out.data() + at;
+  // The blocker runs as z = y - x, which the recursion changes by the leak
+  // alone: z[n] = z[n-1] - y[n-1] * leak / 2^32, y[n] = z[n] + x[n], the
+  // same integers with no difference of x to take.
+  std::uint32_t sum = sum_;
+  std::int64_t blocked = blocked_;
+  std::int64_t offset = blocked - static_cast<std::int32_t>(sum);
+  const std::int64_t leak = leak_;
+  auto advance = [&](std::size_t i) {
+    offset -= (blocked * leak) >> 32;
+    sum += increments[i];
+    blocked = offset + static_cast<std::int32_t>(sum);
+  };
+  for (std::size_t i = 0; i < skip; ++i) advance(i);
+  // The rounded products of the levels between low and high lie in 16 bits,
+  // so that one clamp is the whole saturation. The level is taken relative
+  // to low, and low * mul + 2^39 added after the product: the same sum in
+  // one add. A level past the ends is rare (a gain above 1 on a loud
+  // passage), hence the branch.
+  const std::int64_t mul = mul_, low = low_, range = high_ - low_;
+  const std::int64_t bias = low_ * mul_ + (std::int64_t{1} << 39);
+  auto convert = [&](std::size_t i) {
+    advance(i);
+    std::int64_t above_low = blocked - low;
+    if (static_cast<std::uint64_t>(above_low) > static_cast<std::uint64_t>(range)) [[unlikely]]
+      above_low = above_low < 0 ? 0 : range;
+    pcm[i - skip] = static_cast<std::int16_t>((above_low * mul + bias) >> 40);
+  };
+  // Four samples a turn: the loop's own counting would be a sixth of its
+  // work.
+  std::size_t i = skip;
+  for (; i + 4 <= count; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) convert(i + k);
+  for (; i < count; ++i) convert(i);
+  sum_ = sum;
+  blocked_ = blocked;
+}
