@@ -1,6 +1,5 @@
 #include "sound/file_sound.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "sound/handoff.h"
+#include "sound/output_thread.h"
 #include "sound/render_chunk.h"
 #include "sound/sample_writer.h"
 #include "sound/sndfile_library.h"
@@ -327,26 +327,14 @@ bool FileSound::start(std::string& error) {
   for (std::uint8_t i = 1; i < BUFFERS; ++i) free_buffers_.push(i);
   recording_ = 0;
   record_to(buffer(0));
-  // SIGINT and SIGTERM stay with the program's thread, whose handler
-  // removes the temporary file: the helpers start with them blocked.
-  sigset_t block, previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
-  loader_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "snrl load");
+  loader_ = start_output_thread("snrl load", [this] {
     populate_pool_end();
     open_file();
     opened_.store(true, std::memory_order_release);
     opened_.notify_one();
     temp_.drop_target_cache(stop_loader_);
   });
-  render_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "snrl render");
-    render_thread();
-  });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  render_ = start_output_thread("snrl render", [this] { render_thread(); });
   return true;
 }
 

@@ -1,23 +1,12 @@
 #include "sound/sample_writer.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
+
+#include "sound/output_thread.h"
 
 SampleWriter::SampleWriter(const SndfileCalls& sf, SNDFILE* file, int fd, const OutputStage& stage)
     : sf_(sf), file_(file), fd_(fd), stage_(stage) {
-  // SIGINT and SIGTERM stay with the program's thread, whose handler removes
-  // the temporary file: the writer starts with them blocked.
-  sigset_t block, previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &block, &previous);
-  thread_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "snrl write");
-    run();
-  });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  thread_ = start_output_thread("snrl write", [this] { run(); });
 }
 
 SampleWriter::~SampleWriter() { stop(false); }
