@@ -198,14 +198,14 @@ class FileSound final : public Sound {
   // opening failed, open_failure_ saying why.
   const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
-  std::unique_ptr<SampleWriter> writer_;  // while file_ is open
   std::string open_failure_;
   std::atomic<bool> opened_{false};
-  bool file_checked_ = false;  // render thread: opened_ seen set and its outcome taken
 
   // The render thread's side while it runs, the machine's once it has been
   // joined. failed_ is written before failed_flag_ is set and read only once
   // that is seen set, or after the join.
+  bool file_checked_ = false;  // opened_ seen set and its outcome taken
+  std::unique_ptr<SampleWriter> writer_;  // made once the file is open; until file_ closes
   std::optional<Synth> synth_;
   std::vector<std::uint32_t> increments_;  // of the samples rendered, not yet handed to the writer
   std::string failed_;  // the error once the output has failed
