@@ -65,7 +65,12 @@ class DeviceSound final : public Sound {
     if (!chunk_->due(clock)) return true;
     take_changes();
     synth_->render(clock, samples_);
-    return queue(error) && wait_until_queued(ahead_frames_, error);
+    if (!queue(error)) return false;
+    if (!playing_) {
+      if (queued_frames() < ahead_frames_) return true;
+      play();
+    }
+    return wait_until_queued(ahead_frames_, error);
   }
 
   bool finish(std::uint64_t clock, std::string& error) override;
@@ -78,6 +83,15 @@ class DeviceSound final : public Sound {
     record_to(record_);
   }
   bool queue(std::string& error);
+  // The device starts once the whole lead is queued. Started at once, its
+  // first buffer could be taken while only the first 10 ms chunk was
+  // queued, and padded with silence: a gap of a millisecond or so between
+  // the first two chunks. A pause of the program in its first milliseconds
+  // (a page fault, another process on the core) now finds 50 ms in hand.
+  void play() {
+    sdl_->PauseAudioDevice(device_, 0);
+    playing_ = true;
+  }
   // Sleeps until at most frames remain queued. Fails when the device stops
   // or takes nothing for STALL_LIMIT.
   bool wait_until_queued(std::uint32_t frames, std::string& error);
@@ -93,6 +107,7 @@ class DeviceSound final : public Sound {
   LineChange record_[1024];  // about 10 ms of a playback: two changes a sample
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
+  bool playing_ = false;
   int rate_ = 0;
   Uint16 buffer_ = 0;           // the device buffer the driver gave, in frames
   std::uint32_t ahead_frames_ = 0;
@@ -141,7 +156,6 @@ bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   synth_.emplace(settings.clock_hz, static_cast<std::uint32_t>(rate_));
   chunk_.emplace(settings.clock_hz);
   samples_.reserve(static_cast<std::size_t>(rate_) / 50 + 16);
-  sdl_->PauseAudioDevice(device_, 0);
   return true;
 }
 
@@ -188,7 +202,9 @@ bool DeviceSound::finish(std::uint64_t clock, std::string& error) {
   }
   take_changes();
   synth_->finish(clock, samples_);
-  bool ok = queue(error) && wait_until_queued(0, error);
+  bool ok = queue(error);
+  if (ok && !playing_) play();  // a wave shorter than the lead
+  ok = ok && wait_until_queued(0, error);
   // The last samples left the queue for the device's buffer; let it play.
   if (ok) std::this_thread::sleep_for(duration_of(buffer_));
   abandon();
