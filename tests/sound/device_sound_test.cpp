@@ -22,14 +22,24 @@ SoundSettings device_settings(const std::string& name = "", std::uint32_t rate =
 }
 
 // Plays periods in the child and reports the outcome as the exit status.
-int play_on_device(int fd, const SoundSettings& settings, std::uint64_t periods, std::uint32_t period) {
+// With pause, the child stops for that long once the first 10 ms chunk has
+// gone to the device, as a program held up in its first milliseconds.
+int play_on_device(int fd, const SoundSettings& settings, std::uint64_t periods, std::uint32_t period,
+                   std::chrono::milliseconds pause = {}) {
   std::string error;
   auto sound = Sound::open(settings, error);
   if (!sound) {
     send(fd, error);
     return 1;
   }
-  if (!play_periods(*sound, periods, period, error) || !sound->finish(end_clock(periods, period), error)) {
+  const std::uint64_t first_chunk = 2457600 / 100 / period + 1;
+  bool ok = play_periods(*sound, first_chunk, period, error);
+  if (ok && pause.count() > 0) usleep(static_cast<useconds_t>(pause.count() * 1000));
+  for (std::uint64_t k = first_chunk; ok && k < periods; ++k) {
+    emit_period(*sound, k, period);
+    ok = sound->advance((k + 1) * period, error);
+  }
+  if (!ok || !sound->finish(end_clock(periods, period), error)) {
     send(fd, error);
     return 2;
   }
@@ -44,7 +54,12 @@ std::vector<std::int16_t> without_leading_zeros(const std::vector<std::int16_t>&
 // What reached the device is the file output of the same playback: the
 // capture may open with silence (the device ran before the first chunk) and
 // end with silence (the buffer after the last), and holds nothing else.
-TEST(DeviceSound, DiskDriverReceivesTheFileOutput) {
+// Also when the program stops for longer than a chunk right after its
+// first one: the device must not have started on that chunk alone and
+// filled the pause with silence.
+class DiskCapture : public testing::TestWithParam<int> {};
+
+TEST_P(DiskCapture, DeviceReceivesTheFileOutput) {
   TempDir dir;
   const std::string capture = dir.file("capture.raw");
   const std::uint64_t periods = 2457600 / 56 / 4;  // a quarter of a second
@@ -52,7 +67,7 @@ TEST(DeviceSound, DiskDriverReceivesTheFileOutput) {
   ChildResult child = run_child([&](int fd) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-    return play_on_device(fd, device_settings(), periods, 56);
+    return play_on_device(fd, device_settings(), periods, 56, std::chrono::milliseconds(GetParam()));
   });
   ASSERT_EQ(child.status, 0) << child.message;
 
@@ -73,6 +88,9 @@ TEST(DeviceSound, DiskDriverReceivesTheFileOutput) {
                           [](std::int16_t s) { return s == 0; }))
       << "only silence may follow the last sample";
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceSound, DiskCapture, testing::Values(0, 60),
+                         [](const auto& p) { return p.param == 0 ? std::string("Steady") : std::string("PauseAfterFirstChunk"); });
 
 // A second of machine time lasts about a second: the queue paces the
 // machine. Loose bounds; this checks the behaviour, not the speed.
