@@ -106,7 +106,8 @@ sf_count_t io_tell(void* user) {
 // machine's changes while the render thread starts.
 class FileSound final : public Sound {
  public:
-  explicit FileSound(const SoundSettings& settings) : settings_(settings), chunk_(settings.clock_hz) {}
+  explicit FileSound(const SoundSettings& settings)
+      : settings_(settings), flac_(ends_with_nocase(settings.path, ".flac")), chunk_(settings.clock_hz) {}
   ~FileSound() override { abandon(); }
 
   bool start(std::string& error);
@@ -168,6 +169,7 @@ class FileSound final : public Sound {
   std::string io_failure(const char* fallback);
 
   const SoundSettings settings_;
+  const bool flac_;  // the name ends in .flac; start refuses all but .flac and .wav
   RenderChunk chunk_;
   TempFile temp_;
   FileIo io_;
@@ -279,9 +281,10 @@ void FileSound::render_thread() {
     // Samples rendered before the file was open go out once it is, even
     // when no batch is coming: the render thread waits for the open only
     // when the machine has sent nothing for the length of a spin.
+    const bool held = !increments_.empty() && !file_checked_;
     Batch batch;
-    if (increments_.empty() || file_checked_ || !to_render_.pop_soon(batch)) {
-      if (!increments_.empty() && !file_checked_) write_out(true);
+    if (!held || !to_render_.pop_soon(batch)) {
+      if (held) write_out(true);
       batch = to_render_.pop();
     }
     if (batch.then == Batch::Then::stop) return;
@@ -312,8 +315,7 @@ std::string FileSound::io_failure(const char* fallback) {
 }
 
 bool FileSound::start(std::string& error) {
-  const bool flac = ends_with_nocase(settings_.path, ".flac");
-  if (!flac && !ends_with_nocase(settings_.path, ".wav")) {
+  if (!flac_ && !ends_with_nocase(settings_.path, ".wav")) {
     error = "error: cannot write " + settings_.path + ": the name must end in .wav or .flac\n";
     return false;
   }
@@ -347,12 +349,11 @@ void FileSound::open_file() {
     open_failure_ = temp_.failure(reason);
     return;
   }
-  const bool flac = ends_with_nocase(settings_.path, ".flac");
   SF_VIRTUAL_IO vio{io_length, io_seek, io_read, io_write, io_tell};
   SF_INFO info{};
   info.samplerate = static_cast<int>(settings_.rate);
   info.channels = 1;
-  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  info.format = (flac_ ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
   if (!file_) {
     open_failure_ = io_failure(sf_->strerror(nullptr));

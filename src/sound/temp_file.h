@@ -29,8 +29,9 @@ class TempFile {
   int fd() const { return fd_; }
   const std::string& path() const { return temp_path_; }
 
-  // Closes the file and renames it over the target. On failure the temporary file is removed and error names the
-  // target and the reason; the target is left as it was.
+  // Closes the file and renames it over the target. On failure the
+  // temporary file is removed and error names the target and the reason;
+  // the target is left as it was.
   bool commit(std::string& error);
 
   // Has the kernel drop the cached pages of the file that commit will

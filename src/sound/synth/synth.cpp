@@ -334,15 +334,15 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
     interp_scale_ = (std::uint64_t{1} << (32 + 9 + 16)) / phase_den_;  // 2^32 * phases * 65536 / den
   }
   // The blocker runs in integers: its pole is 1 - leak / 2^32.
-  double pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
-  const std::int64_t leak = std::llround((1.0 - pole) * 4294967296.0);
-  pole_ = 1.0 - static_cast<double>(leak) / 4294967296.0;
+  const double ideal_pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);
+  const std::int64_t leak = std::llround((1.0 - ideal_pole) * 4294967296.0);
+  const double pole = 1.0 - static_cast<double>(leak) / 4294967296.0;
   // A playback moves one line while the other stands still: the speaker
   // swings 256 units (+-128), the DAC 255. The blocker removes any offset,
   // the standing line's included, so 128 units times the peak bounds every
   // output of either line. Both lines moving at once could reach twice
   // that; the player never does it, and saturation keeps it from wrapping.
-  scale_ = gain * 32767.0 / (128.0 * step_worst_peak(*table_, pole_));
+  scale_ = gain * 32767.0 / (128.0 * step_worst_peak(*table_, pole));
   // Output = blocked level * out_mul / 2^40, rounded half up.
   const std::int64_t out_mul = std::max<std::int64_t>(1, std::llround(scale_ * 1099511627776.0));
   // The blocked levels whose rounded outputs are the 16-bit extremes:

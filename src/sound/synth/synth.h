@@ -136,14 +136,13 @@ class Synth {
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
   std::uint64_t interp_scale_ = 0;  // rest * this >> 32 = interpolated phase in 1/65536
   double scale_ = 0;              // output units per STEP_UNIT of blocked level
-  double pole_ = 0;               // the blocker's pole, 1 - leak / 2^32
   OutputStage output_{0, 1, 0, 0, 0};  // set by the constructor
 
   bool speaker_high_ = false;  // low (+0.5) at clock 0
   int dac_level_ = -128;       // latch 0x00, in 1/256 of a level
 
-  // buffer_[i] collects the increments of output sample base_ + i; used_ is
-  // one past the last slot any step has touched.
+  // buffer_[i] collects the increments of output sample base_ + i; no slot
+  // from used_ on has been touched by a step (the window's reach bounds it).
   // Slot 0 is aligned to STEP_ALIGN slots (32 bytes), which the step rows
   // rely on.
   static constexpr std::size_t BUFFER_ALIGN_BYTES = 32;
@@ -161,5 +160,5 @@ class Synth {
   std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> buffer_;
   std::int64_t base_ = 0;      // may start below 0: see the constructor
   std::size_t used_ = 0;
-  std::size_t step_room_ = 0;  // buffer_.size() - STEP_TAPS + 1: a row starting below fits
+  std::size_t step_room_ = 0;  // buffer_.size() - STEP_SPAN + 1: a row starting below fits
 };
