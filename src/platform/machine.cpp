@@ -186,7 +186,11 @@ void Machine::record_in_new_room(LineChange change) {
   } else {
     record_.next = record_.begin;
   }
-  *record_.next++ = change;
+  if (record_.streamed) {
+    stream_change(record_.next++, change);
+  } else {
+    *record_.next++ = change;
+  }
 }
 
 void Machine::advance_sound() {

@@ -161,7 +161,8 @@ class Machine {
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
   // A change of the speaker or the DAC, in clock order. The cursor is the
   // machine's own (Sound::record_in), so that a change is two stores and a
-  // test of the end; a machine without sound records into scratch_ and
+  // test of the end (and of whether the record is streamed, which
+  // Sound::stream_record says); a machine without sound records into scratch_ and
   // drops what it holds whenever it fills, which keeps the per-sample path
   // the same with and without sound.
   void record(LineChange change) {
@@ -169,7 +170,11 @@ class Machine {
       record_in_new_room(change);
       return;
     }
-    *record_.next++ = change;
+    if (record_.streamed) {
+      stream_change(record_.next++, change);
+    } else {
+      *record_.next++ = change;
+    }
   }
   [[gnu::noinline, gnu::cold]] void record_in_new_room(LineChange change);
   // The halt in two halves, the trace's line between them: the devices run

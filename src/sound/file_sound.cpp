@@ -253,6 +253,7 @@ void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {
   }
   chunks_pending_ = 0;
   const std::span<const LineChange> changes = recorded();
+  stream_fence();  // the machine's changes reach the render thread before the batch does
   to_render_.push({then, recording_, static_cast<std::uint16_t>(changes.size()), clock});
   if (then == Batch::Then::finish || then == Batch::Then::stop) {
     ended_ = true;
@@ -328,6 +329,7 @@ bool FileSound::start(std::string& error) {
 
   for (std::uint8_t i = 1; i < BUFFERS; ++i) free_buffers_.push(i);
   recording_ = 0;
+  stream_record();
   record_to(buffer(0));
   loader_ = start_output_thread("snrl load", [this] {
     populate_pool_end();

@@ -9,6 +9,7 @@
 // 465 years).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 class LineChange {
@@ -34,3 +35,32 @@ class LineChange {
  private:
   std::uint64_t bits_;
 };
+
+// Writes a change into a record buffer past the cache. The machine writes
+// each change once and never reads it back; the file output's render thread
+// reads it on another core. An ordinary store must first own the line, and
+// when the pool comes round again the line is often still held by the
+// reader's core, which then has to give it up: a streaming store skips
+// that. Such stores are weakly ordered, so the side that hands the buffer
+// to another thread calls stream_fence() first; the writing thread itself
+// reads its own stores back as usual.
+inline void stream_change(LineChange* at, LineChange change) {
+  static_assert(sizeof(LineChange) == sizeof(std::uint64_t));
+#if defined(__x86_64__)
+  // As an asm whose one memory operand is *at. GCC's builtin for the same
+  // instruction cost more around it: 113.8 instructions a beep sample on
+  // the machine against 111.8 (103.8 with ordinary stores, which the
+  // compiler can move and duplicate freely).
+  asm("movnti %1, %0" : "=m"(*reinterpret_cast<std::uint64_t*>(at)) : "r"(std::bit_cast<std::uint64_t>(change)));
+#else
+  *at = change;
+#endif
+}
+
+// Makes the streaming stores before it visible to other threads before any
+// store after it (the hand-over of the buffer).
+inline void stream_fence() {
+#if defined(__x86_64__)
+  __builtin_ia32_sfence();
+#endif
+}

@@ -23,11 +23,14 @@ struct SoundSettings {
 };
 
 // The buffer line changes are recorded into: its start, where the next
-// change goes, and its end.
+// change goes, and its end; and whether another thread reads it, so that
+// the machine streams its changes past the cache (stream_change in
+// line_change.h) rather than store them as usual.
 struct LineRecord {
   LineChange* begin = nullptr;
   LineChange* next = nullptr;
   LineChange* end = nullptr;
+  bool streamed = false;
 };
 
 class Sound {
@@ -81,6 +84,12 @@ class Sound {
   // order) whenever it renders, and at the latest when the buffer is full,
   // and gives a buffer for the next ones with record_to().
   std::span<const LineChange> recorded() const { return {record_->begin, record_->next}; }
+  // For an output whose buffers are read by another thread, once, before
+  // the machine takes the record: the machine then streams its changes into
+  // them, and the output calls stream_fence() before it hands one over.
+  // Streaming stores would be slow for a buffer read back at once on the
+  // same thread, or written again and again, as the others are.
+  void stream_record() { record_->streamed = true; }
   void record_to(std::span<LineChange> buffer) {
     record_->begin = record_->next = buffer.data();
     record_->end = buffer.data() + buffer.size();

@@ -23,10 +23,11 @@ struct Rig {
   std::vector<SoundEvent> sound;
   std::string trace;
   std::unique_ptr<Machine> machine;
-  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false) {
+  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false,
+               bool streamed_sound = false) {
     MachineConfig config;
     config.clock_hz = clock_hz;
-    if (with_sound) config.sound = std::make_unique<RecordingSound>(&sound);
+    if (with_sound) config.sound = std::make_unique<RecordingSound>(&sound, UINT64_MAX, streamed_sound);
     if (with_trace) config.trace = std::make_unique<Trace>(&trace);
     machine = std::make_unique<Machine>(std::move(config));
     pc98_use(machine.get());
@@ -144,53 +145,57 @@ class MachinePlays : public testing::TestWithParam<Playback> {};
 
 // play_wave on the machine: it ends after length + 1 interrupts at
 // (length + 1) * period, leaves the machine as the player promises, and the
-// lines carry one pulse or one level per sample at the exact clocks.
+// lines carry one pulse or one level per sample at the exact clocks, whether
+// the machine streams its changes into the record or stores them.
 TEST_P(MachinePlays, WholeWave) {
-  const Playback& p = GetParam();
-  const std::vector<std::uint8_t> s = wave(50);
-  const std::uint64_t n = s.size();
-  Rig m(p.clock_hz, true);
-  std::vector<std::uint8_t> samples = s;
-  play_wave(samples.data(), static_cast<std::int32_t>(n), p.khz, p.output);
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed record" : "stored record");
+    const Playback& p = GetParam();
+    const std::vector<std::uint8_t> s = wave(50);
+    const std::uint64_t n = s.size();
+    Rig m(p.clock_hz, true, false, streamed);
+    std::vector<std::uint8_t> samples = s;
+    play_wave(samples.data(), static_cast<std::int32_t>(n), p.khz, p.output);
 
-  EXPECT_EQ(m->clock(), (n + 1) * p.period);
-  EXPECT_EQ(m->interrupts(), n + 1);
-  EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
-  EXPECT_TRUE(m->interrupt_flag());
-  EXPECT_EQ(m->master().imr(), 0xBE) << "IRQ 0 open on return, the other bits as they were";
-  EXPECT_EQ(m->master().isr(), 0);
-  EXPECT_EQ(m->slave().imr(), Machine::INITIAL_SLAVE_MASK);
-  EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
-  EXPECT_EQ(m->pit().mode(1), 3);
-  EXPECT_EQ(m->pit().count_register(1), p.clock_hz == CLOCK_1996 ? 998 : 1229);
-  EXPECT_EQ(m->pit().mode(0), 3);
-  EXPECT_EQ(m->pit().count_register(0), p.period);
-  EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
+    EXPECT_EQ(m->clock(), (n + 1) * p.period);
+    EXPECT_EQ(m->interrupts(), n + 1);
+    EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
+    EXPECT_TRUE(m->interrupt_flag());
+    EXPECT_EQ(m->master().imr(), 0xBE) << "IRQ 0 open on return, the other bits as they were";
+    EXPECT_EQ(m->master().isr(), 0);
+    EXPECT_EQ(m->slave().imr(), Machine::INITIAL_SLAVE_MASK);
+    EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
+    EXPECT_EQ(m->pit().mode(1), 3);
+    EXPECT_EQ(m->pit().count_register(1), p.clock_hz == CLOCK_1996 ? 998 : 1229);
+    EXPECT_EQ(m->pit().mode(0), 3);
+    EXPECT_EQ(m->pit().count_register(0), p.period);
+    EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
 
-  std::string error;
-  ASSERT_TRUE(m->finish(error)) << error;
-  std::vector<SoundEvent> lines, expected;
-  std::uint64_t last = 0;
-  for (const SoundEvent& e : m.sound) {
-    EXPECT_GE(e.clock, last) << "sound calls go forward in time";
-    last = e.clock;
-    if (e.kind == SoundEvent::speaker || e.kind == SoundEvent::dac) lines.push_back(e);
-  }
-  EXPECT_EQ(m.sound.back(), (SoundEvent{SoundEvent::finish, (n + 1) * p.period, 0}));
-  std::uint8_t latch = 0x00;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    const std::uint64_t at = (k + 1) * p.period;
-    if (p.output == OUTPUT_PRINTER) {
-      if (s[k] != latch) expected.push_back({SoundEvent::dac, at, s[k]});
-      latch = s[k];
-      continue;
+    std::string error;
+    ASSERT_TRUE(m->finish(error)) << error;
+    std::vector<SoundEvent> lines, expected;
+    std::uint64_t last = 0;
+    for (const SoundEvent& e : m.sound) {
+      EXPECT_GE(e.clock, last) << "sound calls go forward in time";
+      last = e.clock;
+      if (e.kind == SoundEvent::speaker || e.kind == SoundEvent::dac) lines.push_back(e);
     }
-    const std::uint64_t width = s[k] * p.period / 256 + 1;
-    if (k > 0) expected.push_back({SoundEvent::speaker, at, 0});
-    expected.push_back({SoundEvent::speaker, at + width, 1});
+    EXPECT_EQ(m.sound.back(), (SoundEvent{SoundEvent::finish, (n + 1) * p.period, 0}));
+    std::uint8_t latch = 0x00;
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const std::uint64_t at = (k + 1) * p.period;
+      if (p.output == OUTPUT_PRINTER) {
+        if (s[k] != latch) expected.push_back({SoundEvent::dac, at, s[k]});
+        latch = s[k];
+        continue;
+      }
+      const std::uint64_t width = s[k] * p.period / 256 + 1;
+      if (k > 0) expected.push_back({SoundEvent::speaker, at, 0});
+      expected.push_back({SoundEvent::speaker, at + width, 1});
+    }
+    if (p.output == OUTPUT_BEEP) expected.push_back({SoundEvent::speaker, (n + 1) * p.period, 0});
+    EXPECT_EQ(lines, expected);
   }
-  if (p.output == OUTPUT_BEEP) expected.push_back({SoundEvent::speaker, (n + 1) * p.period, 0});
-  EXPECT_EQ(lines, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, MachinePlays, testing::ValuesIn(playbacks),

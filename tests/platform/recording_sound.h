@@ -18,9 +18,12 @@ struct SoundEvent {
 class RecordingSound : public Sound {
  public:
   // Events go to log, which outlives the sound. advance fails once the clock
-  // reaches fail_at.
-  explicit RecordingSound(std::vector<SoundEvent>* log, std::uint64_t fail_at = UINT64_MAX)
-      : log_(log), fail_at_(fail_at) {}
+  // reaches fail_at. streamed: the machine streams its changes into the
+  // record, as it does for the file output.
+  explicit RecordingSound(std::vector<SoundEvent>* log, std::uint64_t fail_at = UINT64_MAX, bool streamed = false)
+      : log_(log), fail_at_(fail_at) {
+    if (streamed) stream_record();
+  }
   bool advance(std::uint64_t clock, std::string& error) override {
     take_changes();
     log_->push_back({SoundEvent::advance, clock, 0});
