@@ -6,12 +6,15 @@
 //   snrl_bench_play --once [OUTPUT [SOUND]]
 //                                   one playback, for callgrind.sh (OUTPUT 0
 //                                   beep, 1 printer; SOUND 1: the changes
-//                                   are reported to a sound that drops them)
+//                                   are reported to a sound that drops them;
+//                                   2: the same, streamed into a 4 MB pool
+//                                   as for the file output)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,28 +38,46 @@ std::vector<std::uint8_t> make_wave() {
 }
 
 // A sound that takes the machine's line changes and drops them: the cost of
-// reporting them, without any synthesis.
+// reporting them, without any synthesis. Streamed, like the file output, it
+// has the machine stream them into buffers of 4,096 changes that go round a
+// pool of 4 MB (streaming stores into one small buffer again and again
+// would measure something no output does).
 class DroppingSound final : public Sound {
  public:
+  explicit DroppingSound(bool streamed) : pool_(streamed ? POOL_CHANGES : 1024) {
+    if (streamed) stream_record();
+    next_buffer();
+  }
   bool advance(std::uint64_t, std::string&) override {
-    record_to(record_);
+    next_buffer();
     return true;
   }
   bool finish(std::uint64_t, std::string&) override { return true; }
   void abandon() override {}
 
  private:
-  void record_full() override { record_to(record_); }
-  LineChange record_[1024];
+  static constexpr std::size_t BUFFER_CHANGES = 4096;
+  static constexpr std::size_t POOL_CHANGES = 128 * BUFFER_CHANGES;
+  void record_full() override { next_buffer(); }
+  void next_buffer() {
+    if (pool_.size() < POOL_CHANGES) {
+      record_to(pool_);
+      return;
+    }
+    record_to(std::span<LineChange>(pool_).subspan(at_, BUFFER_CHANGES));
+    at_ = (at_ + BUFFER_CHANGES) % POOL_CHANGES;
+  }
+  std::vector<LineChange> pool_;
+  std::size_t at_ = 0;
 };
 
 // Returns the machine's clock at the end: (length + 1) * period. Kept out of
 // line as the one function callgrind.sh counts: with link-time optimisation
 // play_wave itself may be inlined into it.
 [[gnu::noinline]] std::uint64_t play_once(std::vector<std::uint8_t>& samples, std::int16_t output,
-                                          bool with_sound = false) {
+                                          int sound = 0) {
   MachineConfig config;
-  if (with_sound) config.sound = std::make_unique<DroppingSound>();
+  if (sound != 0) config.sound = std::make_unique<DroppingSound>(sound == 2);
   Machine machine{std::move(config)};
   pc98_use(&machine);
   play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), FREQUENCY_KHZ, output);
@@ -67,10 +88,10 @@ class DroppingSound final : public Sound {
 void play(benchmark::State& state) {
   std::vector<std::uint8_t> samples = make_wave();
   const auto output = static_cast<std::int16_t>(state.range(0));
-  const bool with_sound = state.range(1) != 0;
+  const auto sound = static_cast<int>(state.range(1));
   std::uint64_t clocks = 0;
   for (auto _ : state) {
-    clocks += play_once(samples, output, with_sound);
+    clocks += play_once(samples, output, sound);
     benchmark::ClobberMemory();
   }
   const double wave_seconds = static_cast<double>(clocks) / 2457600.0;
@@ -79,15 +100,18 @@ void play(benchmark::State& state) {
       static_cast<double>(state.iterations()) * static_cast<double>(samples.size()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(std::string(output == OUTPUT_PRINTER ? "printer" : "beep") +
-                 (with_sound ? ", changes reported" : ""));
+                 (sound == 1 ? ", changes reported" : sound == 2 ? ", changes streamed" : ""));
 }
 
-// Second argument 1: with a sound that drops the changes it is given.
+// Second argument 1: with a sound that drops the changes it is given; 2:
+// the same, the changes streamed into a pool.
 BENCHMARK(play)
     ->Args({OUTPUT_BEEP, 0})
     ->Args({OUTPUT_PRINTER, 0})
     ->Args({OUTPUT_BEEP, 1})
     ->Args({OUTPUT_PRINTER, 1})
+    ->Args({OUTPUT_BEEP, 2})
+    ->Args({OUTPUT_PRINTER, 2})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -96,8 +120,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--once") == 0) {
     std::vector<std::uint8_t> samples = make_wave();
     const auto output = static_cast<std::int16_t>(argc >= 3 ? std::atoi(argv[2]) : OUTPUT_BEEP);
-    const bool with_sound = argc >= 4 && std::atoi(argv[3]) != 0;
-    return play_once(samples, output, with_sound) == 0 ? 1 : 0;
+    const int sound = argc >= 4 ? std::atoi(argv[3]) : 0;
+    return play_once(samples, output, sound) == 0 ? 1 : 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

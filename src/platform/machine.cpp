@@ -1,8 +1,8 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 
 #include "platform/fault.h"
 
@@ -39,11 +39,8 @@ Machine::Machine(MachineConfig config)
       trace_name_(std::move(config.trace_name)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
-  if (sound_) {
-    sound_->record_in(record_);
-  } else {
-    record_ = {scratch_, scratch_, std::end(scratch_)};
-  }
+  if (sound_) sound_->record_in(record_);
+  restart_stage();
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
   pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
@@ -180,23 +177,40 @@ void Machine::run_until(std::uint64_t clock) {
   if (sound_) advance_sound();
 }
 
-void Machine::record_in_new_room(LineChange change) {
+void Machine::record_after_full_stage(LineChange change) {
+  flush_stage();
+  restart_stage();
+  *stage_next_++ = change;
+}
+
+void Machine::flush_stage() {
   if (sound_) {
-    sound_->make_room();
-  } else {
-    record_.next = record_.begin;
+    const auto count = static_cast<std::size_t>(stage_next_ - stage_);
+    if (record_.streamed) {
+      stream_changes(record_.next, stage_, count);
+    } else {
+      std::copy_n(stage_, count, record_.next);
+    }
+    record_.next += count;
+    // A full record (or none given yet) is the sound's to take now.
+    if (record_.next == record_.end) sound_->make_room();
   }
-  if (record_.streamed) {
-    stream_change(record_.next++, change);
-  } else {
-    *record_.next++ = change;
-  }
+  stage_next_ = stage_;
+}
+
+void Machine::restart_stage() {
+  std::size_t room = STAGE_CHANGES;
+  if (sound_) room = std::min(room, static_cast<std::size_t>(record_.end - record_.next));
+  stage_end_ = stage_next_ + room;
 }
 
 void Machine::advance_sound() {
   next_advance_ = now_ + advance_every_;
+  flush_stage();
   std::string error;
-  if (!sound_->advance(now_, error)) machine_fail(error.c_str());
+  const bool advanced = sound_->advance(now_, error);
+  restart_stage();
+  if (!advanced) machine_fail(error.c_str());
 }
 
 bool Machine::finish(std::string& error) {
@@ -214,6 +228,7 @@ bool Machine::finish(std::string& error) {
     trace_file_ = nullptr;
   }
   if (sound_) {
+    if (ok) flush_stage();
     if (!ok) {
       sound_->abandon();
     } else if (!sound_->finish(now_, error)) {

@@ -10,7 +10,12 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 class LineChange {
  public:
@@ -54,6 +59,36 @@ inline void stream_change(LineChange* at, LineChange change) {
   asm("movnti %1, %0" : "=m"(*reinterpret_cast<std::uint64_t*>(at)) : "r"(std::bit_cast<std::uint64_t>(change)));
 #else
   *at = change;
+#endif
+}
+
+// Streams count changes from changes to at, as stream_change does one.
+inline void stream_changes(LineChange* at, const LineChange* changes, std::size_t count) {
+#if defined(__x86_64__)
+  // Sixteen bytes a store where the target allows: an odd first change alone.
+  std::size_t i = 0;
+  if (count > 0 && reinterpret_cast<std::uintptr_t>(at) % 16 != 0) {
+    stream_change(at, changes[0]);
+    i = 1;
+  }
+  // A cache line at a time, then pairs.
+  for (; i + 8 <= count; i += 8) {
+    const auto* from = reinterpret_cast<const __m128i*>(changes + i);
+    auto* to = reinterpret_cast<__m128i*>(at + i);
+    const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+    const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+    _mm_stream_si128(to, a);
+    _mm_stream_si128(to + 1, b);
+    _mm_stream_si128(to + 2, c);
+    _mm_stream_si128(to + 3, d);
+  }
+  for (; i + 2 <= count; i += 2) {
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(changes + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(at + i), pair);
+  }
+  if (i < count) stream_change(at + i, changes[i]);
+#else
+  for (std::size_t i = 0; i < count; ++i) at[i] = changes[i];
 #endif
 }
 
