@@ -37,14 +37,23 @@ std::vector<std::uint8_t> make_wave() {
   return s;
 }
 
+// The pool of the streamed sound below: 4 MB, as the file output's, made
+// and touched once, before any playback is timed or counted.
+constexpr std::size_t BUFFER_CHANGES = 4096;
+constexpr std::size_t POOL_CHANGES = 128 * BUFFER_CHANGES;
+std::vector<LineChange>& stream_pool() {
+  static std::vector<LineChange> pool(POOL_CHANGES);
+  return pool;
+}
+
 // A sound that takes the machine's line changes and drops them: the cost of
 // reporting them, without any synthesis. Streamed, like the file output, it
-// has the machine stream them into buffers of 4,096 changes that go round a
-// pool of 4 MB (streaming stores into one small buffer again and again
+// has the machine stream them into buffers of 4,096 changes that go round
+// stream_pool() (streaming stores into one small buffer again and again
 // would measure something no output does).
 class DroppingSound final : public Sound {
  public:
-  explicit DroppingSound(bool streamed) : pool_(streamed ? POOL_CHANGES : 1024) {
+  explicit DroppingSound(bool streamed) : streamed_(streamed) {
     if (streamed) stream_record();
     next_buffer();
   }
@@ -56,18 +65,17 @@ class DroppingSound final : public Sound {
   void abandon() override {}
 
  private:
-  static constexpr std::size_t BUFFER_CHANGES = 4096;
-  static constexpr std::size_t POOL_CHANGES = 128 * BUFFER_CHANGES;
   void record_full() override { next_buffer(); }
   void next_buffer() {
-    if (pool_.size() < POOL_CHANGES) {
-      record_to(pool_);
+    if (!streamed_) {
+      record_to(record_);
       return;
     }
-    record_to(std::span<LineChange>(pool_).subspan(at_, BUFFER_CHANGES));
+    record_to(std::span<LineChange>(stream_pool()).subspan(at_, BUFFER_CHANGES));
     at_ = (at_ + BUFFER_CHANGES) % POOL_CHANGES;
   }
-  std::vector<LineChange> pool_;
+  bool streamed_;
+  LineChange record_[1024];
   std::size_t at_ = 0;
 };
 
@@ -89,6 +97,7 @@ void play(benchmark::State& state) {
   std::vector<std::uint8_t> samples = make_wave();
   const auto output = static_cast<std::int16_t>(state.range(0));
   const auto sound = static_cast<int>(state.range(1));
+  stream_pool();
   std::uint64_t clocks = 0;
   for (auto _ : state) {
     clocks += play_once(samples, output, sound);
@@ -121,6 +130,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> samples = make_wave();
     const auto output = static_cast<std::int16_t>(argc >= 3 ? std::atoi(argv[2]) : OUTPUT_BEEP);
     const int sound = argc >= 4 ? std::atoi(argv[3]) : 0;
+    stream_pool();
     return play_once(samples, output, sound) == 0 ? 1 : 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -40,7 +40,7 @@ Machine::Machine(MachineConfig config)
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
   if (sound_) sound_->record_in(record_);
-  restart_stage();
+  restart_writing();
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
   pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
@@ -177,39 +177,43 @@ void Machine::run_until(std::uint64_t clock) {
   if (sound_) advance_sound();
 }
 
-void Machine::record_after_full_stage(LineChange change) {
-  flush_stage();
-  restart_stage();
-  *stage_next_++ = change;
+void Machine::record_after_full_room(LineChange change) {
+  flush_changes();
+  restart_writing();
+  *write_next_++ = change;
 }
 
-void Machine::flush_stage() {
-  if (sound_) {
-    const auto count = static_cast<std::size_t>(stage_next_ - stage_);
-    if (record_.streamed) {
-      stream_changes(record_.next, stage_, count);
-    } else {
-      std::copy_n(stage_, count, record_.next);
-    }
+void Machine::flush_changes() {
+  if (!sound_) return;
+  if (record_.streamed) {
+    const auto count = static_cast<std::size_t>(write_next_ - stage_);
+    stream_changes(record_.next, stage_, count);
     record_.next += count;
-    // A full record (or none given yet) is the sound's to take now.
-    if (record_.next == record_.end) sound_->make_room();
+  } else {
+    record_.next = write_next_;
   }
-  stage_next_ = stage_;
+  // A full record (or none given yet) is the sound's to take now.
+  if (record_.next == record_.end) sound_->make_room();
 }
 
-void Machine::restart_stage() {
+void Machine::restart_writing() {
+  if (sound_ && !record_.streamed) {
+    write_next_ = record_.next;
+    write_end_ = record_.end;
+    return;
+  }
   std::size_t room = STAGE_CHANGES;
   if (sound_) room = std::min(room, static_cast<std::size_t>(record_.end - record_.next));
-  stage_end_ = stage_next_ + room;
+  write_next_ = stage_;
+  write_end_ = stage_ + room;
 }
 
 void Machine::advance_sound() {
   next_advance_ = now_ + advance_every_;
-  flush_stage();
+  flush_changes();
   std::string error;
   const bool advanced = sound_->advance(now_, error);
-  restart_stage();
+  restart_writing();
   if (!advanced) machine_fail(error.c_str());
 }
 
@@ -228,7 +232,7 @@ bool Machine::finish(std::string& error) {
     trace_file_ = nullptr;
   }
   if (sound_) {
-    if (ok) flush_stage();
+    if (ok) flush_changes();
     if (!ok) {
       sound_->abandon();
     } else if (!sound_->finish(now_, error)) {

@@ -160,28 +160,28 @@ class Machine {
   [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
   // A change of the speaker or the DAC, in clock order: two stores and a
-  // test of the end. The changes gather in stage_, a few cache lines that
-  // stay in this core's cache, and go to the sound's record
-  // (Sound::record_in, whose cursor is the machine's own) a stage at a
-  // time, and before the sound is advanced or finished: copied, or
-  // streamed past the cache when another thread reads the record
-  // (Sound::stream_record). Streaming each change as it comes would keep
-  // the compiler from threading the handler's port writes through the
-  // store. A machine without sound drops what the stage holds, which keeps
+  // test of the end, at the write cursor. That is the sound's record itself
+  // (Sound::record_in, whose cursor the machine keeps), or, for a record
+  // that another thread reads (Sound::stream_record), stage_: a few cache
+  // lines that stay in this core's cache, streamed past the cache into the
+  // record when they fill and before the sound is advanced or finished.
+  // Streaming each change as it comes would keep the compiler from
+  // threading the handler's port writes through the store. A machine
+  // without sound writes into stage_ and drops what it holds, which keeps
   // the per-sample path the same with and without sound.
   void record(LineChange change) {
-    if (stage_next_ == stage_end_) [[unlikely]] {
-      record_after_full_stage(change);
+    if (write_next_ == write_end_) [[unlikely]] {
+      record_after_full_room(change);
       return;
     }
-    *stage_next_++ = change;
+    *write_next_++ = change;
   }
-  [[gnu::noinline, gnu::cold]] void record_after_full_stage(LineChange change);
-  // Moves the stage's changes into the record, making room there when that
-  // fills it, and empties the stage.
-  void flush_stage();
-  // Sets the stage's end by the room left in the record.
-  void restart_stage();
+  [[gnu::noinline, gnu::cold]] void record_after_full_room(LineChange change);
+  // Brings the record up to date with what was written (streaming the
+  // stage's changes into it), making room there when it is full.
+  void flush_changes();
+  // Points the write cursor at the record or the stage, with the room left.
+  void restart_writing();
   // The halt in two halves, the trace's line between them: the devices run
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
   // handler and, when it returns, the sound is advanced.
@@ -247,8 +247,8 @@ class Machine {
   LineRecord record_;
   static constexpr std::size_t STAGE_CHANGES = 128;  // 1 KB: more than the changes between two advances
   alignas(64) LineChange stage_[STAGE_CHANGES];
-  LineChange* stage_next_ = stage_;
-  LineChange* stage_end_ = stage_;
+  LineChange* write_next_ = stage_;
+  LineChange* write_end_ = stage_;
   std::unique_ptr<Sound> sound_;
   std::uint64_t advance_every_;       // clocks between Sound::advance calls: about a millisecond
   std::uint64_t next_advance_;        // clock of the next, Pit8253::NEVER without sound
