@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -63,10 +64,20 @@ void populate(SampleBuffer buffer, std::size_t bytes) {
 #endif
 }
 
+// The buffer starts on a 4 KB boundary. The kernel copies a read into it
+// several times faster than at the 16-byte offset where calloc puts a large
+// block: the copy (rep movsb) slows down at such an offset, 0.65 ms against
+// 0.15 ms for the largest wave on this project's AMD machine. Its bytes are
+// not zeroed here: read_samples zeroes what the file does not fill.
+SampleBuffer allocate_samples(std::size_t count) {
+  constexpr std::size_t ALIGN = 4096;
+  return static_cast<SampleBuffer>(std::aligned_alloc(ALIGN, (count + ALIGN - 1) / ALIGN * ALIGN));
+}
+
 // The loaders' common start on an open stream: the length in units of
 // unit_bytes, empty and oversized files refused, the buffer allocated.
 // Returns the number of samples to read (positive), or a result code after
-// closing the stream; on success *samples_out holds the zero-filled buffer.
+// closing the stream; on success *samples_out holds the buffer.
 std::int32_t measure_and_allocate(SampleBuffer* samples_out, std::FILE* file, std::int64_t unit_bytes) {
   *samples_out = nullptr;
   if (!file) return fail_open();
@@ -86,7 +97,7 @@ std::int32_t measure_and_allocate(SampleBuffer* samples_out, std::FILE* file, st
     return fail_memory();
   }
   const auto count = static_cast<std::int32_t>(units);
-  *samples_out = static_cast<SampleBuffer>(std::calloc(static_cast<std::size_t>(count), 1));
+  *samples_out = allocate_samples(static_cast<std::size_t>(count));
   if (!*samples_out) {
     std::fclose(file);
     return fail_memory();
@@ -144,6 +155,7 @@ std::int32_t read_samples(SampleBuffer samples, std::FILE* file, std::int32_t co
       if (got < ask) break;
     }
   }
+  std::memset(samples + read, 0, wanted - read);  // the buffer is zero-filled past the data
   const bool read_failed = std::ferror(file) != 0;
   std::fclose(file);
   if (read_failed || read == 0) return fail_data();

@@ -1,9 +1,11 @@
 // The two loaders on files the tests write, and on streams that misbehave
 // (a read error, a file that shrinks, no length) through fopencookie.
 #include <gtest/gtest.h>
+
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +31,14 @@ struct Loaded {
   std::int32_t result = 0;
   std::vector<std::uint8_t> samples;  // the first max(result, 0) samples
   bool buffer = false;                // *samples_out was not null
+  bool zero_past_data = true;         // the buffer's bytes from result to units are 0
   std::string err;
 };
 
 // Runs one loader, captures its standard error, and releases the buffer.
+// units: the buffer's length, when known, for zero_past_data.
 template <typename Load>
-Loaded run_loader(Load load) {
+Loaded run_loader(Load load, std::int64_t units = 0) {
   Loaded out;
   SampleBuffer samples = reinterpret_cast<SampleBuffer>(&out);  // must be overwritten
   testing::internal::CaptureStderr();
@@ -42,6 +46,8 @@ Loaded run_loader(Load load) {
   out.err = testing::internal::GetCapturedStderr();
   out.buffer = samples != nullptr;
   if (samples && out.result > 0) out.samples.assign(samples, samples + out.result);
+  if (samples && out.result > 0 && units > out.result)
+    out.zero_past_data = std::all_of(samples + out.result, samples + units, [](std::uint8_t b) { return b == 0; });
   release_samples(samples);
   return out;
 }
@@ -240,12 +246,14 @@ TEST_P(LoadStreamTest, ResultSamplesMessageAndClose) {
   FakeFile fake = c.fake;
   std::FILE* stream = open_fake(&fake);
   ASSERT_NE(stream, nullptr);
-  const Loaded got = run_loader([&](SampleBuffer* s) {
-    return c.form == Form::dat ? load_dat_stream(s, stream) : load_wav_stream(s, stream);
-  });
+  const std::int64_t units = c.fake.length / (c.form == Form::dat ? 1 : 2);
+  const Loaded got = run_loader(
+      [&](SampleBuffer* s) { return c.form == Form::dat ? load_dat_stream(s, stream) : load_wav_stream(s, stream); },
+      units <= SAMPLE_BUFFER_MAX ? units : 0);
   EXPECT_EQ(got.result, c.result);
   EXPECT_EQ(got.err, c.err);
   EXPECT_EQ(got.samples, c.samples);
+  EXPECT_TRUE(got.zero_past_data) << "a file that ends early leaves the rest of the buffer zero";
   EXPECT_TRUE(fake.closed);
 }
 
