@@ -52,10 +52,8 @@ class LineChange {
 inline void stream_change(LineChange* at, LineChange change) {
   static_assert(sizeof(LineChange) == sizeof(std::uint64_t));
 #if defined(__x86_64__)
-  // As an asm whose one memory operand is *at. GCC's builtin for the same
-  // instruction cost more around it: 113.8 instructions a beep sample on
-  // the machine against 111.8 (103.8 with ordinary stores, which the
-  // compiler can move and duplicate freely).
+  // An asm whose one memory operand is *at: GCC's builtin for the
+  // instruction made more of the code around it reload its values.
   asm("movnti %1, %0" : "=m"(*reinterpret_cast<std::uint64_t*>(at)) : "r"(std::bit_cast<std::uint64_t>(change)));
 #else
   *at = change;
