@@ -331,14 +331,17 @@ bool FileSound::start(std::string& error) {
   recording_ = 0;
   stream_record();
   record_to(buffer(0));
+  // The machine runs on this thread; its helpers keep off its CPU. The
+  // writer, started by the render thread, inherits that.
+  const int machine_cpu = sched_getcpu();
   loader_ = start_output_thread("snrl load", [this] {
     populate_pool_end();
     open_file();
     opened_.store(true, std::memory_order_release);
     opened_.notify_one();
     temp_.drop_target_cache(stop_loader_);
-  });
-  render_ = start_output_thread("snrl render", [this] { render_thread(); });
+  }, machine_cpu);
+  render_ = start_output_thread("snrl render", [this] { render_thread(); }, machine_cpu);
   return true;
 }
 
