@@ -222,6 +222,10 @@ class Pit8253 {
   // cycles of the count in effect follow.
   static void rise_mode3(Counter& c, std::uint64_t at) {
     c.next_edge = at + high_half(c.count);
+    start_cycling(c);
+  }
+  // The counter repeats whole cycles of its count from the next fall on.
+  static void start_cycling(Counter& c) {
     c.cycle = c.count;
     c.cycle_low = low_half(c.count);
   }
@@ -276,8 +280,7 @@ class Pit8253 {
         c.count = n;
         c.counting = true;
         c.next_edge = now + high_half(n);
-        c.cycle = n;
-        c.cycle_low = low_half(n);
+        start_cycling(c);
       }
     }
   }

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -50,15 +49,13 @@ std::int64_t stream_length(std::FILE* file) {
 // fault costs microseconds, and a largest wave has 256 pages (about 1.7 ms
 // of faults against 0.8 ms populated). A kernel without
 // MADV_POPULATE_WRITE (before Linux 5.14) refuses it, and the read faults
-// the pages in as before.
+// the pages in as before. The buffer starts on a page (allocate_samples),
+// as madvise requires.
 void populate(SampleBuffer buffer, std::size_t bytes) {
   constexpr std::size_t WORTH_IT = 64 * 1024;
   if (bytes < WORTH_IT) return;
 #ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(buffer) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(buffer) + bytes;
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  madvise(buffer, bytes, MADV_POPULATE_WRITE);
 #else
   (void)buffer;
 #endif

@@ -20,6 +20,19 @@ void start_counter0(Machine& m, std::uint8_t control, std::uint16_t count) {
   m.port_write(PORT_PIT_COUNTER0, static_cast<std::uint8_t>(count >> 8));
 }
 
+// The sample clock running (mode 3, 100 clocks) and IRQ 0 open.
+void start_timer(Machine& m) {
+  start_counter0(m, 0x36, 100);
+  m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+}
+
+// The same, and two interrupts taken the usual way.
+void after_two_interrupts(Machine& m) {
+  start_timer(m);
+  m.halt();
+  m.halt();
+}
+
 struct Fault {
   const char* name;
   void (*set_up)(Machine&);
@@ -29,16 +42,14 @@ struct Fault {
 const Fault faults[] = {
     {"InterruptsDisabled",
      [](Machine& m) {
-       start_counter0(m, 0x36, 100);
-       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       start_timer(m);
        m.disable_interrupts();
      },
      "with interrupts disabled"},
     {"Irq0Masked", [](Machine& m) { start_counter0(m, 0x36, 100); }, "with IRQ 0 masked at the 8259A"},
     {"Irq0InService",
      [](Machine& m) {
-       start_counter0(m, 0x36, 100);
-       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       start_timer(m);
        m.set_vector(VECTOR_TIMER, no_eoi_handler);
        m.halt();  // delivered; the handler sends no end of interrupt
      },
@@ -63,35 +74,25 @@ const Fault faults[] = {
     // between two halts is seen by the next one.
     {"Irq0MaskedAfterInterrupts",
      [](Machine& m) {
-       start_counter0(m, 0x36, 100);
-       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
-       m.halt();
-       m.halt();
+       after_two_interrupts(m);
        m.port_write(PORT_PIC_MASTER_MASK, 0xBF);
      },
      "with IRQ 0 masked at the 8259A"},
     {"InterruptsDisabledAfterInterrupts",
      [](Machine& m) {
-       start_counter0(m, 0x36, 100);
-       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
-       m.halt();
-       m.halt();
+       after_two_interrupts(m);
        m.disable_interrupts();
      },
      "with interrupts disabled"},
     {"Counter0StoppedByAControlWordAfterInterrupts",
      [](Machine& m) {
-       start_counter0(m, 0x36, 100);
-       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
-       m.halt();
-       m.halt();
+       after_two_interrupts(m);
        m.port_write(PORT_PIT_CONTROL, 0x36);
      },
      "with 8253 counter 0 stopped"},
     {"NoEndOfInterruptAfterInterrupts",
      [](Machine& m) {
-       start_counter0(m, 0x36, 100);
-       m.port_write(PORT_PIC_MASTER_MASK, 0xBE);
+       start_timer(m);
        m.halt();
        m.set_vector(VECTOR_TIMER, no_eoi_handler);
        m.halt();

@@ -90,7 +90,9 @@ TEST_P(DiskCapture, DeviceReceivesTheFileOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceSound, DiskCapture, testing::Values(0, 60),
-                         [](const auto& p) { return p.param == 0 ? std::string("Steady") : std::string("PauseAfterFirstChunk"); });
+                         [](const auto& p) {
+                           return p.param == 0 ? std::string("Steady") : std::string("PauseAfterFirstChunk");
+                         });
 
 // A second of machine time lasts about a second: the queue paces the
 // machine. Loose bounds; this checks the behaviour, not the speed.
