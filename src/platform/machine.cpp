@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/fault.h"
+#include "sound/render_chunk.h"
 
 namespace {
 constexpr std::uint8_t BIOS_FLAG_CLOCK_1996 = 0x80;  // 0000:0501 bit 7
@@ -32,7 +33,7 @@ Machine::Machine(MachineConfig config)
       bios_flags_(config.clock_hz == 1996800 ? BIOS_FLAG_CLOCK_1996 : 0x00),
       timer_vector_(bios_timer_handler),
       sound_(std::move(config.sound)),
-      advance_every_(config.clock_hz / 1000),
+      advance_every_(RenderChunk(config.clock_hz).clocks),
       next_advance_(sound_ ? advance_every_ : Pit8253::NEVER),
       trace_(std::move(config.trace)),
       trace_file_(config.trace_file),

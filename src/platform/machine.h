@@ -162,8 +162,8 @@ class Machine {
   // A change of the speaker or the DAC, in clock order: two stores and a
   // test of the end, at the write cursor. That is the sound's record itself
   // (Sound::record_in, whose cursor the machine keeps), or, for a record
-  // that another thread reads (Sound::stream_record), stage_: a few cache
-  // lines that stay in this core's cache, streamed past the cache into the
+  // that another thread reads (Sound::stream_record), stage_: cache lines
+  // that stay in this core's cache, streamed past the cache into the
   // record when they fill and before the sound is advanced or finished.
   // Streaming each change as it comes would keep the compiler from
   // threading the handler's port writes through the store. A machine
@@ -246,12 +246,15 @@ class Machine {
 
   // Declared before sound_, which writes to it until it is destroyed.
   LineRecord record_;
-  static constexpr std::size_t STAGE_CHANGES = 128;  // 1 KB: more than the changes between two advances
+  // 8 KB, an eighth of the core's L1: more than a playback at 44.1 kHz
+  // makes between two advances (882 changes on the beeper), so a stage is
+  // streamed once per advance, in one run of full cache lines.
+  static constexpr std::size_t STAGE_CHANGES = 1024;
   alignas(64) LineChange stage_[STAGE_CHANGES];
   LineChange* write_next_ = stage_;
   LineChange* write_end_ = stage_;
   std::unique_ptr<Sound> sound_;
-  std::uint64_t advance_every_;       // clocks between Sound::advance calls: about a millisecond
+  std::uint64_t advance_every_;       // clocks between Sound::advance calls: the outputs' render chunk
   std::uint64_t next_advance_;        // clock of the next, Pit8253::NEVER without sound
   std::unique_ptr<Trace> trace_;
   std::FILE* trace_file_;

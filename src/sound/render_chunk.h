@@ -1,6 +1,7 @@
 // When the outputs render: in chunks of machine time, so that the per-halt
 // advance is one comparison and the synthesis runs a few hundred times a
-// second of machine time instead of tens of thousands.
+// second of machine time instead of tens of thousands. The machine advances
+// its sound once a chunk; an advance in between would find nothing due.
 #pragma once
 
 #include <cstdint>
