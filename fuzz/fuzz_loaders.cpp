@@ -8,8 +8,9 @@
 // in lower case but opened by its upper-case name, as the front end opens
 // it. Checked: the result code for the length; the count and the buffer's
 // allocated size (the length in samples, rounded up to the buffer's 4 KB
-// alignment at most); each sample against a direct conversion of the
-// file's bytes; a null buffer after every failure but a data failure.
+// alignment at most, or one 2 MB huge page for a large wave); each sample
+// against a direct conversion of the file's bytes; a null buffer after
+// every failure but a data failure.
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
 #include <unistd.h>
@@ -97,7 +98,10 @@ void check_load(bool sixteen_bit, const std::uint8_t* contents, std::size_t size
   FUZZ_CHECK(result == expected);
   FUZZ_CHECK(samples != nullptr);
   const std::size_t allocated = __sanitizer_get_allocated_size(samples);
-  FUZZ_CHECK(allocated >= static_cast<std::size_t>(expected) && allocated - static_cast<std::size_t>(expected) < 4096);
+  // A quarter of a megabyte and more is one 2 MB huge page.
+  const bool huge = expected >= 256 * 1024 && allocated == (std::size_t{2} << 20);
+  FUZZ_CHECK(allocated >= static_cast<std::size_t>(expected) &&
+             (huge || allocated - static_cast<std::size_t>(expected) < 4096));
   for (std::int32_t i = 0; i < result; ++i) {
     // 16-bit: two's complement low byte first; offset binary is the high
     // byte plus 0x80, modulo 256.

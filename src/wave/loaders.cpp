@@ -44,9 +44,19 @@ std::int64_t stream_length(std::FILE* file) {
   return static_cast<std::int64_t>(end);
 }
 
+// A large wave's buffer is one huge page (2 MB), which holds the largest
+// wave: the kernel clears it in one go (0.3 ms) where the 4 KB pages of a
+// largest wave took 0.55 to 0.7 ms to fault in, and the buffer is freed as
+// one page at the end. Below a quarter of a megabyte the 4 KB pages cost
+// less than clearing the huge page. A kernel without transparent huge
+// pages, or none to spare, gives 4 KB pages, as for a small wave.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+constexpr std::size_t HUGE_WAVE = 256 * 1024;
+static_assert(SAMPLE_BUFFER_MAX <= HUGE_PAGE);
+
 // Gives a large new buffer its pages now, in one call, instead of a page
 // fault for each 4 KB as the read first writes it: on a virtual machine a
-// fault costs microseconds, and a largest wave has 256 pages (about 1.7 ms
+// fault costs microseconds (a largest wave on 4 KB pages took about 1.7 ms
 // of faults against 0.8 ms populated). A kernel without
 // MADV_POPULATE_WRITE (before Linux 5.14) refuses it, and the read faults
 // the pages in as before. The buffer starts on a page (allocate_samples),
@@ -61,12 +71,18 @@ void populate(SampleBuffer buffer, std::size_t bytes) {
 #endif
 }
 
-// The buffer starts on a 4 KB boundary. The kernel copies a read into it
-// several times faster than at the 16-byte offset where calloc puts a large
-// block: the copy (rep movsb) slows down at such an offset, 0.65 ms against
-// 0.15 ms for the largest wave on this project's AMD machine. Its bytes are
-// not zeroed here: read_samples zeroes what the file does not fill.
+// The buffer starts on a 4 KB boundary at least. The kernel copies a read
+// into it several times faster than at the 16-byte offset where calloc
+// puts a large block: the copy (rep movsb) slows down at such an offset,
+// 0.65 ms against 0.15 ms for the largest wave on this project's AMD
+// machine. Its bytes are not zeroed here: read_samples zeroes what the file
+// does not fill.
 SampleBuffer allocate_samples(std::size_t count) {
+  if (count >= HUGE_WAVE) {
+    void* buffer = std::aligned_alloc(HUGE_PAGE, HUGE_PAGE);
+    if (buffer) madvise(buffer, HUGE_PAGE, MADV_HUGEPAGE);  // refused without them: 4 KB pages
+    return static_cast<SampleBuffer>(buffer);
+  }
   constexpr std::size_t ALIGN = 4096;
   return static_cast<SampleBuffer>(std::aligned_alloc(ALIGN, (count + ALIGN - 1) / ALIGN * ALIGN));
 }
