@@ -246,8 +246,8 @@ class Machine {
 
   // Declared before sound_, which writes to it until it is destroyed.
   LineRecord record_;
-  // 8 KB, an eighth of the core's L1: more than a playback at 44.1 kHz
-  // makes between two advances (882 changes on the beeper), so a stage is
+  // 8 KB, a quarter of a 32 KB L1: more than a playback at 44.1 kHz makes
+  // between two advances (about 880 changes on the beeper), so a stage is
   // streamed once per advance, in one run of full cache lines.
   static constexpr std::size_t STAGE_CHANGES = 1024;
   alignas(64) LineChange stage_[STAGE_CHANGES];

@@ -45,9 +45,9 @@ std::int64_t stream_length(std::FILE* file) {
 }
 
 // A large wave's buffer is one huge page (2 MB), which holds the largest
-// wave: the kernel clears it in one go (0.3 ms) where the 4 KB pages of a
-// largest wave took 0.55 to 0.7 ms to fault in, and the buffer is freed as
-// one page at the end. Below a quarter of a megabyte the 4 KB pages cost
+// wave: the kernel clears it in one go (0.2 to 0.3 ms) where the 4 KB
+// pages of a largest wave took 0.5 to 0.8 ms to fault in, and the buffer is
+// freed as one page at the end. Below a quarter of a megabyte the 4 KB pages cost
 // less than clearing the huge page. A kernel without transparent huge
 // pages, or none to spare, gives 4 KB pages, as for a small wave.
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
