@@ -190,8 +190,8 @@ class Machine {
   // not yet requested, and counter 0 repeating its square wave: one test
   // (the interrupt flag, irq0_usual_ and the ISR), then counter 1 runs to
   // counter 0's next rise and counter 0 through it, its rise requesting
-  // IRQ 0 (the two counters drive separate pins, so
-  // their order does not matter), and the CPU acknowledges the request.
+  // IRQ 0 (the two counters drive separate pins, so their order does not
+  // matter), and the CPU acknowledges the request.
   // Anything else takes the general way, out of line, which acknowledges
   // too.
   [[gnu::always_inline]] void run_to_interrupt() {

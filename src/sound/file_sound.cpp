@@ -1,7 +1,6 @@
 #include "sound/file_sound.h"
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/memory.h"
 #include "sound/handoff.h"
 #include "sound/output_thread.h"
 #include "sound/render_chunk.h"
@@ -215,12 +215,10 @@ class FileSound final : public Sound {
 };
 
 LineChange* FileSound::allocate_pool() {
-  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   constexpr std::size_t BYTES = BUFFERS * BUFFER_CHANGES * sizeof(LineChange);
   static_assert(BYTES % HUGE_PAGE == 0);
-  void* pool = std::aligned_alloc(HUGE_PAGE, BYTES);
+  void* pool = allocate_huge(BYTES);
   if (!pool) throw std::bad_alloc();
-  madvise(pool, BYTES, MADV_HUGEPAGE);  // a kernel without them says no, and small pages do
   return static_cast<LineChange*>(pool);
 }
 
@@ -229,13 +227,11 @@ LineChange* FileSound::allocate_pool() {
 // tenth of a millisecond, or milliseconds when the virtual machine's host
 // must first back the memory) stops it mid-run. The second half is given
 // its pages here instead, long before the machine reaches it (about 2.5 ms
-// into a beeper playback). A kernel without MADV_POPULATE_WRITE refuses
-// and the machine faults them in as before.
+// into a beeper playback). A kernel that does not take the request leaves
+// them to the machine, as before.
 void FileSound::populate_pool_end() {
-#ifdef MADV_POPULATE_WRITE
   constexpr std::size_t HALF = BUFFERS / 2 * BUFFER_CHANGES;
-  madvise(&buffers_[HALF], HALF * sizeof(LineChange), MADV_POPULATE_WRITE);
-#endif
+  populate_now(&buffers_[HALF], HALF * sizeof(LineChange));
 }
 
 void FileSound::hand_over(Batch::Then then, std::uint64_t clock) {

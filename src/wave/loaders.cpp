@@ -1,6 +1,5 @@
 #include "wave/loaders.h"
 
-#include <sys/mman.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/memory.h"
 
 namespace {
 
@@ -47,28 +48,19 @@ std::int64_t stream_length(std::FILE* file) {
 // A large wave's buffer is one huge page (2 MB), which holds the largest
 // wave: the kernel clears it in one go (0.2 to 0.3 ms) where the 4 KB
 // pages of a largest wave took 0.5 to 0.8 ms to fault in, and the buffer is
-// freed as one page at the end. Below a quarter of a megabyte the 4 KB pages cost
-// less than clearing the huge page. A kernel without transparent huge
-// pages, or none to spare, gives 4 KB pages, as for a small wave.
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+// freed as one page at the end. Below a quarter of a megabyte the 4 KB
+// pages cost less than clearing the huge page.
 constexpr std::size_t HUGE_WAVE = 256 * 1024;
 static_assert(SAMPLE_BUFFER_MAX <= HUGE_PAGE);
 
 // Gives a large new buffer its pages now, in one call, instead of a page
 // fault for each 4 KB as the read first writes it: on a virtual machine a
 // fault costs microseconds (a largest wave on 4 KB pages took about 1.7 ms
-// of faults against 0.8 ms populated). A kernel without
-// MADV_POPULATE_WRITE (before Linux 5.14) refuses it, and the read faults
-// the pages in as before. The buffer starts on a page (allocate_samples),
-// as madvise requires.
+// of faults against 0.8 ms populated). The buffer starts on a page
+// (allocate_samples), as the request requires.
 void populate(SampleBuffer buffer, std::size_t bytes) {
   constexpr std::size_t WORTH_IT = 64 * 1024;
-  if (bytes < WORTH_IT) return;
-#ifdef MADV_POPULATE_WRITE
-  madvise(buffer, bytes, MADV_POPULATE_WRITE);
-#else
-  (void)buffer;
-#endif
+  if (bytes >= WORTH_IT) populate_now(buffer, bytes);
 }
 
 // The buffer starts on a 4 KB boundary at least. The kernel copies a read
@@ -78,11 +70,7 @@ void populate(SampleBuffer buffer, std::size_t bytes) {
 // machine. Its bytes are not zeroed here: read_samples zeroes what the file
 // does not fill.
 SampleBuffer allocate_samples(std::size_t count) {
-  if (count >= HUGE_WAVE) {
-    void* buffer = std::aligned_alloc(HUGE_PAGE, HUGE_PAGE);
-    if (buffer) madvise(buffer, HUGE_PAGE, MADV_HUGEPAGE);  // refused without them: 4 KB pages
-    return static_cast<SampleBuffer>(buffer);
-  }
+  if (count >= HUGE_WAVE) return static_cast<SampleBuffer>(allocate_huge(HUGE_PAGE));
   constexpr std::size_t ALIGN = 4096;
   return static_cast<SampleBuffer>(std::aligned_alloc(ALIGN, (count + ALIGN - 1) / ALIGN * ALIGN));
 }
