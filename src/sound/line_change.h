@@ -41,32 +41,25 @@ class LineChange {
   std::uint64_t bits_;
 };
 
-// Writes a change into a record buffer past the cache. The machine writes
-// each change once and never reads it back; the file output's render thread
-// reads it on another core. An ordinary store must first own the line, and
-// when the pool comes round again the line is often still held by the
-// reader's core, which then has to give it up: a streaming store skips
-// that. Such stores are weakly ordered, so the side that hands the buffer
-// to another thread calls stream_fence() first; the writing thread itself
-// reads its own stores back as usual.
-inline void stream_change(LineChange* at, LineChange change) {
+// Copies count changes into a record buffer past the cache. The machine
+// gathers its changes in a stage of its own and never reads them back once
+// copied; the file output's render thread reads them on another core. An
+// ordinary store must first own the line, and when the pool comes round
+// again the line is often still held by the reader's core, which then has
+// to give it up: a streaming store skips that. Such stores are weakly
+// ordered, so the side that hands the buffer to another thread calls
+// stream_fence() first; the writing thread itself reads its own stores
+// back as usual.
+inline void stream_changes(LineChange* at, const LineChange* changes, std::size_t count) {
   static_assert(sizeof(LineChange) == sizeof(std::uint64_t));
 #if defined(__x86_64__)
-  // An asm whose one memory operand is *at: GCC's builtin for the
-  // instruction made more of the code around it reload its values.
-  asm("movnti %1, %0" : "=m"(*reinterpret_cast<std::uint64_t*>(at)) : "r"(std::bit_cast<std::uint64_t>(change)));
-#else
-  *at = change;
-#endif
-}
-
-// Streams count changes from changes to at, as stream_change does one.
-inline void stream_changes(LineChange* at, const LineChange* changes, std::size_t count) {
-#if defined(__x86_64__)
+  const auto stream_one = [](LineChange* to, LineChange change) {
+    _mm_stream_si64(reinterpret_cast<long long*>(to), std::bit_cast<long long>(change));
+  };
   // Sixteen bytes a store where the target allows: an odd first change alone.
   std::size_t i = 0;
   if (count > 0 && reinterpret_cast<std::uintptr_t>(at) % 16 != 0) {
-    stream_change(at, changes[0]);
+    stream_one(at, changes[0]);
     i = 1;
   }
   // A cache line at a time, then pairs.
@@ -84,7 +77,7 @@ inline void stream_changes(LineChange* at, const LineChange* changes, std::size_
     const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(changes + i));
     _mm_stream_si128(reinterpret_cast<__m128i*>(at + i), pair);
   }
-  if (i < count) stream_change(at + i, changes[i]);
+  if (i < count) stream_one(at + i, changes[i]);
 #else
   for (std::size_t i = 0; i < count; ++i) at[i] = changes[i];
 #endif

@@ -24,7 +24,7 @@ struct SoundSettings {
 
 // The buffer line changes are recorded into: its start, where the next
 // change goes, and its end; and whether another thread reads it, so that
-// the machine streams its changes past the cache (stream_change in
+// the machine streams its changes past the cache (stream_changes in
 // line_change.h) rather than store them as usual.
 struct LineRecord {
   LineChange* begin = nullptr;
