@@ -6,8 +6,8 @@
 # inlined, so it cannot be the function counted).
 #
 #   bench/play/callgrind.sh [BUILD_DIR] [OUTPUT [SOUND]]
-#       OUTPUT 0 beep (default), 1 printer; SOUND 1: the machine reports its
-#       line changes to a sound that drops them
+#       OUTPUT 0 beep (default), 1 printer; SOUND 1: with the synthesis, its
+#       samples dropped
 set -eu
 build=${1:-build}
 output=${2:-0}

@@ -18,17 +18,28 @@ inline std::vector<std::uint8_t> tone_samples(std::size_t count, double rate) {
   return s;
 }
 
-// Drives sound through the whole playback, advancing at every period as the
-// machine does at every halt, and finishes it one period after the last
+// Drives sound through the whole playback as the machine does: the changes
+// gathered in a buffer of the machine's size and handed over when it fills
+// and at each render chunk, and finishes it one period after the last
 // sample. Returns false with error set when the output failed.
 inline bool play_beep(Sound& sound, const std::vector<std::uint8_t>& samples, std::uint32_t period,
                       std::string& error) {
+  constexpr std::size_t BUFFER = 1024;
+  std::vector<LineChange> changes;
+  changes.reserve(BUFFER);
   std::uint64_t clock = 0;
   for (std::uint8_t s : samples) {
-    sound.speaker(clock, false);
-    sound.speaker(clock + (std::uint32_t{s} * period >> 8) + 1, true);
+    if (changes.size() + 2 > BUFFER) {
+      if (!sound.apply(changes, error)) return false;
+      changes.clear();
+    }
+    changes.emplace_back(clock, LineChange::speaker, 0);
+    changes.emplace_back(clock + (std::uint32_t{s} * period >> 8) + 1, LineChange::speaker, 1);
     clock += period;
-    if (!sound.advance(clock, error)) return false;
+    if (clock >= sound.next_render()) {
+      if (!sound.apply(changes, error) || !sound.advance(clock, error)) return false;
+      changes.clear();
+    }
   }
-  return sound.finish(clock + period, error);
+  return sound.apply(changes, error) && sound.finish(clock + period, error);
 }

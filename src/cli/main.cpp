@@ -10,8 +10,10 @@
 #include "cli/command_line.h"
 #include "cli/messages.h"
 #include "cli/run_sequence.h"
+#include "platform/dos_start.h"
 
 int main(int argc, char** argv) {
+  dos_start();
   // Names arrive in the locale's encoding; how their bytes form characters
   // is settled once, here.
   std::setlocale(LC_CTYPE, "");

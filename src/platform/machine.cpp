@@ -5,19 +5,12 @@
 #include <cstring>
 
 #include "platform/fault.h"
-#include "sound/render_chunk.h"
 
 namespace {
 constexpr std::uint8_t BIOS_FLAG_CLOCK_1996 = 0x80;  // 0000:0501 bit 7
 constexpr std::uint16_t BEEP_COUNT_2457 = 1229;      // about 2 kHz
 constexpr std::uint16_t BEEP_COUNT_1996 = 998;
 
-// 8253 register offsets (A1 A0) and the 8259A's A0, behind the host ports.
-constexpr int PIT_COUNTER0 = 0;
-constexpr int PIT_COUNTER1 = 1;
-constexpr int PIT_CONTROL = 3;
-constexpr int PIC_COMMAND = 0;
-constexpr int PIC_MASK = 1;
 constexpr std::uint8_t PIT_CONTROL_COUNTER1_SQUARE = 0x76;
 
 // The BIOS's timer handler as the program finds it on vector 0x08: it only
@@ -33,15 +26,12 @@ Machine::Machine(MachineConfig config)
       bios_flags_(config.clock_hz == 1996800 ? BIOS_FLAG_CLOCK_1996 : 0x00),
       timer_vector_(bios_timer_handler),
       sound_(std::move(config.sound)),
-      advance_every_(RenderChunk(config.clock_hz).clocks),
-      next_advance_(sound_ ? advance_every_ : Pit8253::NEVER),
+      next_advance_(sound_ ? sound_->next_render() : Pit8253::NEVER),
       trace_(std::move(config.trace)),
       trace_file_(config.trace_file),
       trace_name_(std::move(config.trace_name)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
-  if (sound_) sound_->record_in(record_);
-  restart_writing();
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
   // port. Counter 0 stays as the control word leaves it, stopped, OUT high.
   pit_.write(PIT_CONTROL, PIT_CONTROL_COUNTER1_SQUARE, 0, PitWiring{*this});
@@ -67,16 +57,14 @@ void Machine::on_fault(void* self) {
 }
 
 std::uint8_t Machine::port_read(std::uint16_t port) {
+  const PortRegister r = decode_port(port);
   std::uint8_t value;
-  switch (port) {
-    case PORT_PIC_MASTER_COMMAND: value = master_.read(PIC_COMMAND); break;
-    case PORT_PIC_MASTER_MASK: value = master_.read(PIC_MASK); break;
-    case PORT_PIC_SLAVE_MASK: value = slave_.read(PIC_MASK); break;
-    case PORT_SYSTEM: value = system_.read(); break;
-    case PORT_PRINTER_DATA:
-    case PORT_PIT_COUNTER0:
-    case PORT_PIT_COUNTER1:
-    case PORT_PIT_CONTROL:
+  switch (r.device) {
+    case PortDevice::pic_master: value = master_.read(r.offset); break;
+    case PortDevice::pic_slave: value = slave_.read(r.offset); break;
+    case PortDevice::system_port: value = system_.read(); break;
+    case PortDevice::printer_latch:
+    case PortDevice::pit:
       machine_fault("internal error: reading port %04x is not emulated (the player only writes it)", port);
     default:
       machine_fault("internal error: port %04x is not emulated (read)", port);
@@ -85,18 +73,20 @@ std::uint8_t Machine::port_read(std::uint16_t port) {
   return value;
 }
 
-void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
-  switch (port) {
-    case PORT_PIC_MASTER_MASK: master_.write(PIC_MASK, value); break;
-    case PORT_PIC_SLAVE_MASK: slave_.write(PIC_MASK, value); break;
-    case PORT_SYSTEM: {
+void Machine::setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t value) {
+  switch (r.device) {
+    case PortDevice::pic_master: master_.write(r.offset, value); break;
+    case PortDevice::pic_slave: slave_.write(r.offset, value); break;
+    case PortDevice::system_port: {
       const bool before = speaker();
       system_.write(value);
       if (speaker() != before) record({now_, LineChange::speaker, !before});
       break;
     }
-    case PORT_PIT_COUNTER0: pit_.write(PIT_COUNTER0, value, now_, PitWiring{*this}); break;
-    case PORT_PIT_CONTROL: pit_.write(PIT_CONTROL, value, now_, PitWiring{*this}); break;
+    case PortDevice::printer_latch:
+      if (latch_.write(value)) record({now_, LineChange::dac, value});
+      break;
+    case PortDevice::pit: pit_.write(r.offset, value, now_, PitWiring{*this}); break;
     default: refuse_port_write(port, value);
   }
   update_irq0_usual();
@@ -104,7 +94,7 @@ void Machine::setup_port_write(std::uint16_t port, std::uint8_t value) {
 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
   trace_->out(now_, port, value);
-  untraced_port_write(port, value);
+  port_write(port, value);
 }
 
 void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
@@ -178,44 +168,24 @@ void Machine::run_until(std::uint64_t clock) {
   if (sound_) advance_sound();
 }
 
-void Machine::record_after_full_room(LineChange change) {
-  flush_changes();
-  restart_writing();
-  *write_next_++ = change;
+void Machine::record_after_full(LineChange change) {
+  hand_over_changes();
+  *next_change_++ = change;
 }
 
-void Machine::flush_changes() {
-  if (!sound_) return;
-  if (record_.streamed) {
-    const auto count = static_cast<std::size_t>(write_next_ - stage_);
-    stream_changes(record_.next, stage_, count);
-    record_.next += count;
-  } else {
-    record_.next = write_next_;
+void Machine::hand_over_changes() {
+  if (sound_) {
+    std::string error;
+    if (!sound_->apply(recorded(), error)) machine_fail(error.c_str());
   }
-  // A full record (or none given yet) is the sound's to take now.
-  if (record_.next == record_.end) sound_->make_room();
-}
-
-void Machine::restart_writing() {
-  if (sound_ && !record_.streamed) {
-    write_next_ = record_.next;
-    write_end_ = record_.end;
-    return;
-  }
-  std::size_t room = STAGE_CHANGES;
-  if (sound_) room = std::min(room, static_cast<std::size_t>(record_.end - record_.next));
-  write_next_ = stage_;
-  write_end_ = stage_ + room;
+  next_change_ = changes_;
 }
 
 void Machine::advance_sound() {
-  next_advance_ = now_ + advance_every_;
-  flush_changes();
+  hand_over_changes();
   std::string error;
-  const bool advanced = sound_->advance(now_, error);
-  restart_writing();
-  if (!advanced) machine_fail(error.c_str());
+  if (!sound_->advance(now_, error)) machine_fail(error.c_str());
+  next_advance_ = sound_->next_render();
 }
 
 bool Machine::finish(std::string& error) {
@@ -233,11 +203,11 @@ bool Machine::finish(std::string& error) {
     trace_file_ = nullptr;
   }
   if (sound_) {
-    if (ok) flush_changes();
     if (!ok) {
       sound_->abandon();
-    } else if (!sound_->finish(now_, error)) {
-      ok = false;
+    } else {
+      if (!sound_->apply(recorded(), error) || !sound_->finish(now_, error)) ok = false;
+      next_change_ = changes_;
     }
   }
   return ok;

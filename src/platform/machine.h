@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/pc98.h"
 #include "platform/pic8259.h"
 #include "platform/pit8253.h"
+#include "platform/port_map.h"
 #include "platform/printer_latch.h"
 #include "platform/system_port.h"
 #include "platform/trace.h"
@@ -56,17 +58,35 @@ class Machine {
   // setting or a failure to open is one "error: " line and exit status 1.
   static Machine* create_from_environment();
 
-  // The CPU's operations, as pc98.h describes them. Host port numbers are
-  // decoded here and nowhere else; a port, vector or BIOS offset the player
-  // never uses is an internal error.
+  // The CPU's operations, as pc98.h describes them. Host ports are decoded
+  // by the one port table (port_map.h); a port, vector or BIOS offset the
+  // player never uses is an internal error.
+  //
+  // The two of every sample, OUT and HLT, come in two forms: port_write
+  // and halt write no trace, traced_port_write and traced_halt do, and the
+  // caller (pc98.cpp) chooses once, by traced(), so that the per-sample
+  // path tests nothing on the way. The other operations trace themselves.
   std::uint8_t port_read(std::uint16_t port);
-  void port_write(std::uint16_t port, std::uint8_t value) {
-    if (trace_) [[unlikely]] {
-      traced_port_write(port, value);
-      return;
+  // Catch up, then touch, with the catching up done where the clock moves:
+  // only halt() and run_until() move it, and both run the devices to the
+  // new clock; a register write never schedules an edge at or before its
+  // own clock (the 8253's earliest is one clock later). So the devices are
+  // always at now_, and an access has nothing to run first. The registers
+  // a handler writes on every sample are written inline; those of the
+  // set-up and the restore go out of line.
+  [[gnu::always_inline]] void port_write(std::uint16_t port, std::uint8_t value) {
+    const PortRegister r = decode_port(port);
+    if (r.device == PortDevice::pit && r.offset == PIT_COUNTER1) {
+      pit_.write(PIT_COUNTER1, value, now_, PitWiring{*this});
+    } else if (r.device == PortDevice::pic_master && r.offset == PIC_COMMAND) {
+      master_.write(PIC_COMMAND, value);
+    } else if (r.device == PortDevice::printer_latch) {
+      if (latch_.write(value)) [[likely]] record({now_, LineChange::dac, value});
+    } else {
+      setup_port_write(port, r, value);
     }
-    untraced_port_write(port, value);
   }
+  [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
   void disable_interrupts();
   void enable_interrupts();
   InterruptHandler get_vector(std::uint8_t number);
@@ -76,40 +96,14 @@ class Machine {
   // halts must be the one pc98_use made current (or the one pc98.h created).
   // A halt no interrupt can end (interrupts disabled, IRQ 0 masked, IRQ 0 in
   // service, counter 0 with no rising edge to come) ends the program.
-  void halt() {
-    if (trace_) [[unlikely]] {
-      traced_halt();
-      return;
-    }
-    untraced_halt();
-  }
-
-  // Whether the operations write a trace. Fixed from creation until finish().
-  bool traced() const { return trace_ != nullptr; }
-  // port_write and halt for a machine that writes no trace (!traced()): what
-  // pc98.h calls once it has made that choice, so that the per-sample path
-  // tests nothing on the way. The ports a handler writes on every sample are
-  // decoded inline; those of the setup and the restore go out of line.
-  //
-  // Catch up, then touch, with the catching up done where the clock moves:
-  // only halt() and run_until() move it, and both run the devices to the new
-  // clock; a register write never schedules an edge at or before its own
-  // clock (the 8253's earliest is one clock later). So the devices are
-  // always at now_, and an access has nothing to run first.
-  [[gnu::always_inline]] void untraced_port_write(std::uint16_t port, std::uint8_t value) {
-    switch (port) {
-      case PORT_PIT_COUNTER1: pit_.write(1, value, now_, PitWiring{*this}); break;
-      case PORT_PIC_MASTER_COMMAND: master_.write(0, value); break;
-      case PORT_PRINTER_DATA:
-        if (latch_.write(value)) [[likely]] record({now_, LineChange::dac, value});
-        break;
-      default: setup_port_write(port, value);
-    }
-  }
-  [[gnu::always_inline]] void untraced_halt() {
+  [[gnu::always_inline]] void halt() {
     run_to_interrupt();
     deliver_interrupt();
   }
+  [[gnu::noinline]] void traced_halt();
+
+  // Whether the operations write a trace. Fixed from creation until finish().
+  bool traced() const { return trace_ != nullptr; }
 
   // Runs the devices to clock (>= clock()) with the CPU taking no interrupt:
   // requests are latched by the 8259A, not delivered. For tests and tools.
@@ -137,6 +131,11 @@ class Machine {
   static InterruptHandler own_timer_handler();
   // Interrupts delivered so far.
   std::uint64_t interrupts() const { return interrupts_; }
+  // The line changes recorded since they last went to the sound, in clock
+  // order. A machine without sound drops them whenever RECORD_CHANGES have
+  // piled up, so a short run keeps them all.
+  std::span<const LineChange> recorded() const { return {changes_, next_change_}; }
+  static constexpr std::size_t RECORD_CHANGES = 1024;
 
  private:
   // The 8253's OUT pins as the PC-9800 wires them: counter 0's to IR0 of the
@@ -154,34 +153,22 @@ class Machine {
     }
   };
   static void on_fault(void* self);
-  // The one port table: port_read, untraced_port_write and setup_port_write
-  // decode the host ports onto the devices' own registers (8253 A1 A0,
-  // 8259A A0).
-  [[gnu::noinline]] void traced_port_write(std::uint16_t port, std::uint8_t value);
-  [[gnu::noinline]] void setup_port_write(std::uint16_t port, std::uint8_t value);
+  [[gnu::noinline]] void setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t value);
   // A change of the speaker or the DAC, in clock order: two stores and a
-  // test of the end, at the write cursor. That is the sound's record itself
-  // (Sound::record_in, whose cursor the machine keeps), or, for a record
-  // that another thread reads (Sound::stream_record), stage_: cache lines
-  // that stay in this core's cache, streamed past the cache into the
-  // record when they fill and before the sound is advanced or finished.
-  // Streaming each change as it comes would keep the compiler from
-  // threading the handler's port writes through the store. A machine
-  // without sound writes into stage_ and drops what it holds, which keeps
-  // the per-sample path the same with and without sound.
+  // test of the end. When the buffer is full its changes go to the sound
+  // (or, with none, are dropped) and it starts again; they go at every
+  // advance too. The same work with sound or without, so the per-sample
+  // path is the same.
   void record(LineChange change) {
-    if (write_next_ == write_end_) [[unlikely]] {
-      record_after_full_room(change);
+    if (next_change_ == changes_ + RECORD_CHANGES) [[unlikely]] {
+      record_after_full(change);
       return;
     }
-    *write_next_++ = change;
+    *next_change_++ = change;
   }
-  [[gnu::noinline, gnu::cold]] void record_after_full_room(LineChange change);
-  // Brings the record up to date with what was written (streaming the
-  // stage's changes into it), making room there when it is full.
-  void flush_changes();
-  // Points the write cursor at the record or the stage, with the room left.
-  void restart_writing();
+  [[gnu::noinline, gnu::cold]] void record_after_full(LineChange change);
+  // Hands the recorded changes to the sound and empties the buffer.
+  void hand_over_changes();
   // The halt in two halves, the trace's line between them: the devices run
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
   // handler and, when it returns, the sound is advanced.
@@ -224,7 +211,6 @@ class Machine {
   // 1's count, the end of interrupt, the printer latch, the usual halt)
   // leave them as they are.
   void update_irq0_usual() { irq0_usual_ = !((master_.imr() | master_.irr()) & IRQ0) && pit_.cycling(0); }
-  [[gnu::noinline]] void traced_halt();
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
   [[noreturn]] static void refuse_port_write(std::uint16_t port, std::uint8_t value);
@@ -244,18 +230,10 @@ class Machine {
   PrinterLatch latch_;
   InterruptHandler timer_vector_;
 
-  // Declared before sound_, which writes to it until it is destroyed.
-  LineRecord record_;
-  // 8 KB, a quarter of a 32 KB L1: more than a playback at 44.1 kHz makes
-  // between two advances (about 880 changes on the beeper), so a stage is
-  // streamed once per advance, in one run of full cache lines.
-  static constexpr std::size_t STAGE_CHANGES = 1024;
-  alignas(64) LineChange stage_[STAGE_CHANGES];
-  LineChange* write_next_ = stage_;
-  LineChange* write_end_ = stage_;
+  LineChange changes_[RECORD_CHANGES];
+  LineChange* next_change_ = changes_;
   std::unique_ptr<Sound> sound_;
-  std::uint64_t advance_every_;       // clocks between Sound::advance calls: the outputs' render chunk
-  std::uint64_t next_advance_;        // clock of the next, Pit8253::NEVER without sound
+  std::uint64_t next_advance_;  // the sound's next render, Pit8253::NEVER without sound
   std::unique_ptr<Trace> trace_;
   std::FILE* trace_file_;
   std::string trace_name_;

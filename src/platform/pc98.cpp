@@ -34,10 +34,22 @@ inline Machine& machine() {
 }
 
 [[gnu::noinline]] void port_write_through_current(std::uint16_t port, std::uint8_t value) {
-  machine().port_write(port, value);
+  Machine& m = machine();
+  if (m.traced()) {
+    m.traced_port_write(port, value);
+  } else {
+    m.port_write(port, value);
+  }
 }
 
-[[gnu::noinline]] void halt_through_current() { machine().halt(); }
+[[gnu::noinline]] void halt_through_current() {
+  Machine& m = machine();
+  if (m.traced()) {
+    m.traced_halt();
+  } else {
+    m.halt();
+  }
+}
 }  // namespace
 
 void pc98_use(Machine* m) { use(m); }
@@ -46,7 +58,7 @@ Machine* pc98_current() { return current; }
 std::uint8_t port_read(std::uint16_t port) { return machine().port_read(port); }
 void port_write(std::uint16_t port, std::uint8_t value) {
   if (Machine* m = untraced) [[likely]] {
-    m->untraced_port_write(port, value);
+    m->port_write(port, value);
     return;
   }
   port_write_through_current(port, value);
@@ -58,7 +70,7 @@ void set_vector(std::uint8_t number, InterruptHandler handler) { machine().set_v
 std::uint8_t bios_byte(std::uint16_t offset) { return machine().bios_byte(offset); }
 void wait_for_interrupt() {
   if (Machine* m = untraced) [[likely]] {
-    m->untraced_halt();
+    m->halt();
     return;
   }
   halt_through_current();

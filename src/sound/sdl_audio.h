@@ -2,9 +2,10 @@
 // is first opened instead of linked into the program.
 //
 // Linked, SDL2 brings some 35 libraries of its own (X11, Wayland, PulseAudio,
-// D-Bus, libdrm...) that the dynamic loader finds, maps and relocates at
-// every start: about 5 ms, a tenth of rendering the longest wave to a file,
-// which needs none of them. Only the device output pays for them now.
+// D-Bus, libdrm...), which the dynamic loader would find, map and relocate
+// at every start, and a run to a file or to no sound needs none of them.
+// Only the device output pays for them, and a machine without SDL2 still
+// renders files.
 #pragma once
 
 #include <SDL.h>

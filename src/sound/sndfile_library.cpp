@@ -30,10 +30,7 @@ Loaded load() {
 }  // namespace
 
 const SndfileCalls* sndfile_calls(std::string* reason) {
-  // A function-local static: the first caller loads, any other waits.
-  // Never destroyed, as the file output's threads may use it while the
-  // program's exit runs the destructors of statics.
-  static const Loaded& loaded = *new Loaded(load());
+  static const Loaded loaded = load();
   if (!loaded.ok) {
     if (reason) *reason = loaded.reason;
     return nullptr;

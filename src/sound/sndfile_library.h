@@ -2,11 +2,10 @@
 // linked into the program.
 //
 // Linked, libsndfile brings its codec libraries (FLAC, Vorbis, Opus, MPEG
-// audio, LAME) that the dynamic loader finds, maps and relocates at every
-// start, before main: about 2 ms, a tenth of rendering the longest wave to a
-// file. Loaded here, on a thread of the file output while the machine is
-// already running, the cost leaves the program's start, and a run to the
-// device or to no sound never pays it.
+// audio, LAME), which the dynamic loader would find, map and relocate at
+// every start, before main. Loaded when the file output opens, only a run
+// that writes a file pays for them; a run to the device or to no sound
+// never does.
 #pragma once
 
 #include <sndfile.h>
@@ -23,7 +22,6 @@ struct SndfileCalls {
 };
 
 // The calls, the library loaded by the first call and kept for the rest of
-// the process; any thread may call, and calls made while the first is still
-// loading wait for it. Null when the library cannot be loaded or lacks one
-// of them; reason (which may be null) then says why, in one line.
+// the process. Null when the library cannot be loaded or lacks one of them;
+// reason (which may be null) then says why, in one line.
 const SndfileCalls* sndfile_calls(std::string* reason);

@@ -1,13 +1,101 @@
 #include "sound/sound.h"
 
-#include "sound/device_sound.h"
-#include "sound/file_sound.h"
+#include <exception>
+#include <new>
+
+#include "sound/device_sink.h"
+#include "sound/file_sink.h"
+
+namespace {
+
+// The error line for an exception out of the synthesis or a sink: no memory
+// is a resource failure like any other; anything else is a fault of ours.
+std::string exception_line(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "error: out of memory\n";
+  return std::string("error: internal error in the sound output: ") + e.what() + "\n";
+}
+
+}  // namespace
 
 std::unique_ptr<Sound> Sound::open(const SoundSettings& settings, std::string& error) {
   if (settings.rate == 0 || settings.clock_hz == 0) {
     error = "error: the output rate and the timer clock must be above 0.\n";
     return nullptr;
   }
-  if (settings.target == SoundSettings::Target::file) return open_file_sound(settings, error);
-  return open_device_sound(settings, error);
+  try {
+    std::unique_ptr<Sink> sink = settings.target == SoundSettings::Target::file
+                                     ? open_file_sink(settings.path, settings.rate, error)
+                                     : open_device_sink(settings.device_name, settings.rate, error);
+    if (!sink) return nullptr;
+    return std::make_unique<Sound>(std::move(sink), settings.clock_hz);
+  } catch (const std::exception& e) {
+    error = exception_line(e);
+    return nullptr;
+  }
+}
+
+Sound::Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz)
+    : sink_(std::move(sink)),
+      synth_(clock_hz, sink_->rate()),
+      chunk_(clock_hz / RENDER_CHUNK_DIVISOR ? clock_hz / RENDER_CHUNK_DIVISOR : 1),
+      next_render_(chunk_) {
+  // A chunk's samples, with room for the synthesis's rounding.
+  samples_.reserve(sink_->rate() / RENDER_CHUNK_DIVISOR + 16);
+}
+
+Sound::~Sound() { abandon(); }
+
+bool Sound::apply(std::span<const LineChange> changes, std::string& error) {
+  try {
+    synth_.apply(changes);
+    return true;
+  } catch (const std::exception& e) {
+    error = exception_line(e);
+    return false;
+  }
+}
+
+bool Sound::advance(std::uint64_t clock, std::string& error) {
+  if (clock < next_render_) return true;
+  next_render_ = clock + chunk_;
+  try {
+    synth_.render(clock, samples_);
+  } catch (const std::exception& e) {
+    error = exception_line(e);
+    return false;
+  }
+  return write_out(error);
+}
+
+bool Sound::finish(std::uint64_t clock, std::string& error) {
+  if (ended_) {
+    error = "error: the sound output has already ended.\n";
+    return false;
+  }
+  try {
+    synth_.finish(clock, samples_);
+  } catch (const std::exception& e) {
+    error = exception_line(e);
+    abandon();
+    return false;
+  }
+  if (!write_out(error)) {
+    abandon();
+    return false;
+  }
+  ended_ = true;
+  return sink_->finish(error);
+}
+
+void Sound::abandon() {
+  if (ended_) return;
+  ended_ = true;
+  sink_->abandon();
+}
+
+bool Sound::write_out(std::string& error) {
+  if (samples_.empty()) return true;
+  const bool written = sink_->write(samples_, error);
+  samples_.clear();
+  return written;
 }

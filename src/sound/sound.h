@@ -1,109 +1,84 @@
-// The machine's two analogue lines, turned into audio on the device or in a
-// file. The emulated machine is the only caller.
+// The machine's two analogue lines turned into audio: the band-limited
+// synthesis (synth/synth.h) and a sink below it (sink.h), the file or the
+// audio device. The emulated machine is the only caller, on its own thread.
 //
-// Time is counted in timer input clocks since the machine was created; the
-// clock rate (2,457,600 or 1,996,800 Hz) and the output rate are fixed when
-// the sound is opened. Calls come in nondecreasing clock order.
+// Shaped like blip_buf: the sound takes line changes, is told "time has
+// reached clock C", and gives samples to its sink. Time is counted in timer
+// input clocks since the machine was created; the clock rate (2,457,600 or
+// 1,996,800 Hz) is fixed when the sound is opened and the output rate is
+// the sink's. Calls come in nondecreasing clock order.
+//
+// The sound owns the render schedule: it renders once a chunk of machine
+// time (RENDER_CHUNK_DIVISOR: a hundredth of a second), whatever the sink,
+// and says when the next chunk is due, so that the machine tests one clock
+// per halt and calls in only then.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sound/line_change.h"
+#include "sound/sink.h"
+#include "sound/synth/synth.h"
 
 struct SoundSettings {
   enum class Target { device, file };
   Target target = Target::device;
   std::string device_name;   // device: empty for the default device
-  std::string path;          // file: ends in .wav or .flac
-  std::uint32_t rate = 48000;         // output samples per second
+  std::string path;          // file: ends in .wav or .flac (any case)
+  std::uint32_t rate = 48000;         // output samples per second asked for
   std::uint32_t clock_hz = 2457600;   // timer input clocks per second
-};
-
-// The buffer line changes are recorded into: its start, where the next
-// change goes, and its end; and whether another thread reads it, so that
-// the machine streams its changes past the cache (stream_changes in
-// line_change.h) rather than store them as usual.
-struct LineRecord {
-  LineChange* begin = nullptr;
-  LineChange* next = nullptr;
-  LineChange* end = nullptr;
-  bool streamed = false;
 };
 
 class Sound {
  public:
-  // Opens the output. On failure returns null and sets error to one line
-  // that starts "error: " and ends in a newline.
+  // Render chunks a second of machine time.
+  static constexpr std::uint32_t RENDER_CHUNK_DIVISOR = 100;
+
+  // Opens the output the settings name: the file (file_sink.h) or the
+  // device (device_sink.h). On failure returns null and sets error to one
+  // line that starts "error: " and ends in a newline.
   static std::unique_ptr<Sound> open(const SoundSettings& settings, std::string& error);
-  Sound() = default;
+
+  // The synthesis at sink's rate; throws what the synthesis throws
+  // (std::invalid_argument for a rate it cannot render, std::bad_alloc).
+  Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz);
+  // Abandons the output unless finish() completed it.
+  ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
-  virtual ~Sound() = default;
 
-  // The speaker line (counter 1's OUT gated by the system port) changed to
-  // high or low at clock.
-  void speaker(std::uint64_t clock, bool high) { record({clock, LineChange::speaker, high}); }
-  // The printer latch, and so the DAC, took a new value at clock.
-  void dac(std::uint64_t clock, std::uint8_t latch) { record({clock, LineChange::dac, latch}); }
-  // The machine has run up to clock; nothing before it changes any more.
-  // Renders what is complete (the file output hands it to its render
-  // thread) and, on the device, waits to keep pace with real time. Returns
-  // false with error set when the device failed; the file output reports
-  // its failures from finish, so that the output does not depend on how
-  // far its render thread lags.
-  virtual bool advance(std::uint64_t clock, std::string& error) = 0;
-  // The machine's time ends at clock: renders the rest, drains the device or
-  // completes the file (renamed over its target only now). Returns false
-  // with error set when that failed; the target is then left as it was.
-  virtual bool finish(std::uint64_t clock, std::string& error) = 0;
-  // The run failed: drop everything, remove any temporary file.
-  virtual void abandon() = 0;
+  // Line changes in clock order, none before the clock of the last
+  // advance(). false with error set when the synthesis could not take them
+  // (no memory).
+  bool apply(std::span<const LineChange> changes, std::string& error);
+  // The machine has run up to clock and every change before it has been
+  // applied. Renders and writes out the chunk when one is due (clock >=
+  // next_render()); on the device that waits to keep pace with real time.
+  // false with error set when the output failed.
+  bool advance(std::uint64_t clock, std::string& error);
+  // The clock at or after which advance() has work: a chunk after the last
+  // render.
+  std::uint64_t next_render() const { return next_render_; }
+  // The machine's time ends at clock: renders the rest, then completes the
+  // sink (the file takes its name, the device plays to its end). false with
+  // error set when that failed; the output is then abandoned.
+  bool finish(std::uint64_t clock, std::string& error);
+  // The run failed: drops everything, leaves the target as it was.
+  void abandon();
 
-  // The emulated machine records a change or two on every sample, so it
-  // keeps the record's cursor among its own state and writes the changes
-  // itself, without reaching through the sound: record_in moves the cursor,
-  // as it stands, into record, which must outlive the sound. From then on
-  // speaker() and dac() write there too, and the output's recorded() and
-  // record_to() read and move it there.
-  void record_in(LineRecord& record) {
-    record = *record_;
-    record_ = &record;
-  }
-  // For the writer of a moved record: its cursor is at the end (or no
-  // buffer was given yet). The output takes the changes and gives room for
-  // at least one more.
-  void make_room() { record_full(); }
-
- protected:
-  // Line changes are recorded into a buffer the output provides and reach
-  // it in batches: a change per call through a virtual function would cost
-  // more than the synthesis of its step. The output takes recorded() (in
-  // order) whenever it renders, and at the latest when the buffer is full,
-  // and gives a buffer for the next ones with record_to().
-  std::span<const LineChange> recorded() const { return {record_->begin, record_->next}; }
-  // For an output whose buffers are read by another thread, once, before
-  // the machine takes the record: the machine then streams its changes into
-  // them, and the output calls stream_fence() before it hands one over.
-  // Streaming stores would be slow for a buffer read back at once on the
-  // same thread, or written again and again, as the others are.
-  void stream_record() { record_->streamed = true; }
-  void record_to(std::span<LineChange> buffer) {
-    record_->begin = record_->next = buffer.data();
-    record_->end = buffer.data() + buffer.size();
-  }
-  // The buffer is full (or none was given yet): take recorded() and call
-  // record_to() with room for at least one change.
-  virtual void record_full() = 0;
+  std::uint32_t rate() const { return sink_->rate(); }
 
  private:
-  void record(LineChange change) {
-    if (record_->next == record_->end) [[unlikely]]
-      record_full();
-    *record_->next++ = change;
-  }
-  LineRecord own_record_;
-  LineRecord* record_ = &own_record_;
+  bool write_out(std::string& error);
+
+  std::unique_ptr<Sink> sink_;
+  Synth synth_;
+  std::uint64_t chunk_;        // clocks per render chunk
+  std::uint64_t next_render_;  // clock of the next chunk's end
+  std::vector<std::int16_t> samples_;  // rendered, on their way to the sink
+  bool ended_ = false;         // finished or abandoned
 };

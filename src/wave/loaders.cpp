@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/memory.h"
-
 namespace {
 
 void report(const char* message) { std::fputs(message, stderr); }
@@ -45,35 +43,9 @@ std::int64_t stream_length(std::FILE* file) {
   return static_cast<std::int64_t>(end);
 }
 
-// A large wave's buffer is one huge page (2 MB), which holds the largest
-// wave: the kernel clears it in one go (0.2 to 0.3 ms) where the 4 KB
-// pages of a largest wave took 0.5 to 0.8 ms to fault in, and the buffer is
-// freed as one page at the end. Below a quarter of a megabyte the 4 KB
-// pages cost less than clearing the huge page.
-constexpr std::size_t HUGE_WAVE = 256 * 1024;
-static_assert(SAMPLE_BUFFER_MAX <= HUGE_PAGE);
-
-// Gives a large new buffer its pages now, in one call, instead of a page
-// fault for each 4 KB as the read first writes it: on a virtual machine a
-// fault costs microseconds (a largest wave on 4 KB pages took about 1.7 ms
-// of faults against 0.8 ms populated). The buffer starts on a page
-// (allocate_samples), as the request requires.
-void populate(SampleBuffer buffer, std::size_t bytes) {
-  constexpr std::size_t WORTH_IT = 64 * 1024;
-  if (bytes >= WORTH_IT) populate_now(buffer, bytes);
-}
-
-// The buffer starts on a 4 KB boundary at least. The kernel copies a read
-// into it several times faster than at the 16-byte offset where calloc
-// puts a large block: the copy (rep movsb) slows down at such an offset,
-// 0.65 ms against 0.15 ms for the largest wave on this project's AMD
-// machine. Its bytes are not zeroed here: read_samples zeroes what the file
-// does not fill.
-SampleBuffer allocate_samples(std::size_t count) {
-  if (count >= HUGE_WAVE) return static_cast<SampleBuffer>(allocate_huge(HUGE_PAGE));
-  constexpr std::size_t ALIGN = 4096;
-  return static_cast<SampleBuffer>(std::aligned_alloc(ALIGN, (count + ALIGN - 1) / ALIGN * ALIGN));
-}
+// The buffer is not zeroed here: read_samples zeroes what the file does not
+// fill.
+SampleBuffer allocate_samples(std::size_t count) { return static_cast<SampleBuffer>(std::malloc(count)); }
 
 // The loaders' common start on an open stream: the length in units of
 // unit_bytes, empty and oversized files refused, the buffer allocated.
@@ -103,7 +75,6 @@ std::int32_t measure_and_allocate(SampleBuffer* samples_out, std::FILE* file, st
     std::fclose(file);
     return fail_memory();
   }
-  populate(*samples_out, static_cast<std::size_t>(count));
   return count;
 }
 

@@ -452,11 +452,9 @@ struct OutputCase {
   bool needs_non_root = false;  // a permission case that root would pass
 };
 
-// A target that cannot be opened is refused as the machine starts; a write
-// that fails later is reported when the machine's time ends, after the
-// playback's own last word.
-bool fails_at_end(const OutputCase& c) { return c.file_size_limit != 0; }
-
+// A target that cannot be opened is refused as the machine starts, a write
+// that fails later where it fails: either way the playback ends there,
+// without its last word.
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.label; }
 
 class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
@@ -481,7 +479,7 @@ TEST_P(UnwritableOutput, RefusedAndTargetKept) {
                                  {.env = {{"SNRL_AUDIO", c.target}},
                                   .cwd = dir.path(),
                                   .file_size_limit = c.file_size_limit});
-  EXPECT_EQ(r.out, loaded(88200) + playing + (fails_at_end(c) ? "END.\n" : ""));
+  EXPECT_EQ(r.out, loaded(88200) + playing);
   expect_one_error_line(r.err);
   EXPECT_TRUE(r.err.starts_with("error: cannot write " + c.target + ": ")) << r.err;
   EXPECT_EQ(r.status, 1);

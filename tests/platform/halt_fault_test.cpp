@@ -8,7 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/pc98_machine.h"
-#include "recording_sound.h"
+#include "recording_sink.h"
 
 namespace {
 
@@ -104,9 +104,9 @@ class HaltFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(HaltFault, ReportedWithStatusOne) {
   const Fault& f = GetParam();
-  std::vector<SoundEvent> log;
+  SinkLog log;
   MachineConfig config;
-  config.sound = std::make_unique<RecordingSound>(&log);
+  config.sound = recording_sound(&log);
   Machine m(std::move(config));
   pc98_use(&m);
   f.set_up(m);

@@ -11,7 +11,7 @@
 #include "platform/pc98_machine.h"
 #include "play/play_state.h"
 #include "play/play_wave.h"
-#include "recording_sound.h"
+#include "recording_sink.h"
 
 namespace {
 
@@ -20,14 +20,13 @@ constexpr std::uint32_t CLOCK_1996 = 1996800;
 
 // A machine put behind pc98.h for the length of a test.
 struct Rig {
-  std::vector<SoundEvent> sound;
+  SinkLog sound;
   std::string trace;
   std::unique_ptr<Machine> machine;
-  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false,
-               bool streamed_sound = false) {
+  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false) {
     MachineConfig config;
     config.clock_hz = clock_hz;
-    if (with_sound) config.sound = std::make_unique<RecordingSound>(&sound, UINT64_MAX, streamed_sound);
+    if (with_sound) config.sound = recording_sound(&sound, clock_hz);
     if (with_trace) config.trace = std::make_unique<Trace>(&trace);
     machine = std::make_unique<Machine>(std::move(config));
     pc98_use(machine.get());
@@ -143,59 +142,66 @@ const Playback playbacks[] = {
 
 class MachinePlays : public testing::TestWithParam<Playback> {};
 
+// The machine's own record of its lines, as (clock, line, level).
+struct Line {
+  std::uint64_t clock;
+  LineChange::Line line;
+  int level;
+  bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& l, std::ostream* os) {
+  *os << l.clock << (l.line == LineChange::speaker ? " speaker " : " dac ") << l.level;
+}
+
+std::vector<Line> lines_of(const Machine& m) {
+  std::vector<Line> lines;
+  for (const LineChange& c : m.recorded()) lines.push_back({c.clock(), c.line(), c.level()});
+  return lines;
+}
+
 // play_wave on the machine: it ends after length + 1 interrupts at
 // (length + 1) * period, leaves the machine as the player promises, and the
-// lines carry one pulse or one level per sample at the exact clocks, whether
-// the machine streams its changes into the record or stores them.
+// lines carry one pulse or one level per sample at the exact clocks.
 TEST_P(MachinePlays, WholeWave) {
-  for (const bool streamed : {false, true}) {
-    SCOPED_TRACE(streamed ? "streamed record" : "stored record");
-    const Playback& p = GetParam();
-    const std::vector<std::uint8_t> s = wave(50);
-    const std::uint64_t n = s.size();
-    Rig m(p.clock_hz, true, false, streamed);
-    std::vector<std::uint8_t> samples = s;
-    play_wave(samples.data(), static_cast<std::int32_t>(n), p.khz, p.output);
+  const Playback& p = GetParam();
+  const std::vector<std::uint8_t> s = wave(50);
+  const std::uint64_t n = s.size();
+  Rig m(p.clock_hz);
+  std::vector<std::uint8_t> samples = s;
+  play_wave(samples.data(), static_cast<std::int32_t>(n), p.khz, p.output);
 
-    EXPECT_EQ(m->clock(), (n + 1) * p.period);
-    EXPECT_EQ(m->interrupts(), n + 1);
-    EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
-    EXPECT_TRUE(m->interrupt_flag());
-    EXPECT_EQ(m->master().imr(), 0xBE) << "IRQ 0 open on return, the other bits as they were";
-    EXPECT_EQ(m->master().isr(), 0);
-    EXPECT_EQ(m->slave().imr(), Machine::INITIAL_SLAVE_MASK);
-    EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
-    EXPECT_EQ(m->pit().mode(1), 3);
-    EXPECT_EQ(m->pit().count_register(1), p.clock_hz == CLOCK_1996 ? 998 : 1229);
-    EXPECT_EQ(m->pit().mode(0), 3);
-    EXPECT_EQ(m->pit().count_register(0), p.period);
-    EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
+  EXPECT_EQ(m->clock(), (n + 1) * p.period);
+  EXPECT_EQ(m->interrupts(), n + 1);
+  EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
+  EXPECT_TRUE(m->interrupt_flag());
+  EXPECT_EQ(m->master().imr(), 0xBE) << "IRQ 0 open on return, the other bits as they were";
+  EXPECT_EQ(m->master().isr(), 0);
+  EXPECT_EQ(m->slave().imr(), Machine::INITIAL_SLAVE_MASK);
+  EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
+  EXPECT_EQ(m->pit().mode(1), 3);
+  EXPECT_EQ(m->pit().count_register(1), p.clock_hz == CLOCK_1996 ? 998 : 1229);
+  EXPECT_EQ(m->pit().mode(0), 3);
+  EXPECT_EQ(m->pit().count_register(0), p.period);
+  EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
 
-    std::string error;
-    ASSERT_TRUE(m->finish(error)) << error;
-    std::vector<SoundEvent> lines, expected;
-    std::uint64_t last = 0;
-    for (const SoundEvent& e : m.sound) {
-      EXPECT_GE(e.clock, last) << "sound calls go forward in time";
-      last = e.clock;
-      if (e.kind == SoundEvent::speaker || e.kind == SoundEvent::dac) lines.push_back(e);
+  std::vector<Line> expected;
+  std::uint8_t latch = 0x00;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const std::uint64_t at = (k + 1) * p.period;
+    if (p.output == OUTPUT_PRINTER) {
+      if (s[k] != latch) expected.push_back({at, LineChange::dac, s[k]});
+      latch = s[k];
+      continue;
     }
-    EXPECT_EQ(m.sound.back(), (SoundEvent{SoundEvent::finish, (n + 1) * p.period, 0}));
-    std::uint8_t latch = 0x00;
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::uint64_t at = (k + 1) * p.period;
-      if (p.output == OUTPUT_PRINTER) {
-        if (s[k] != latch) expected.push_back({SoundEvent::dac, at, s[k]});
-        latch = s[k];
-        continue;
-      }
-      const std::uint64_t width = s[k] * p.period / 256 + 1;
-      if (k > 0) expected.push_back({SoundEvent::speaker, at, 0});
-      expected.push_back({SoundEvent::speaker, at + width, 1});
-    }
-    if (p.output == OUTPUT_BEEP) expected.push_back({SoundEvent::speaker, (n + 1) * p.period, 0});
-    EXPECT_EQ(lines, expected);
+    const std::uint64_t width = s[k] * p.period / 256 + 1;
+    if (k > 0) expected.push_back({at, LineChange::speaker, 0});
+    expected.push_back({at + width, LineChange::speaker, 1});
   }
+  if (p.output == OUTPUT_BEEP) expected.push_back({(n + 1) * p.period, LineChange::speaker, 0});
+  EXPECT_EQ(lines_of(*m), expected);
+  std::string error;
+  EXPECT_TRUE(m->finish(error)) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, MachinePlays, testing::ValuesIn(playbacks),
@@ -220,7 +226,7 @@ TEST(Machine, GoldenTraceOfAOneSamplePlayback) {
 TEST(Machine, SameWaveSameTraceAndSound) {
   const std::vector<std::uint8_t> s = wave(300);
   std::string traces[2];
-  std::vector<SoundEvent> sounds[2];
+  SinkLog sounds[2];
   for (int run = 0; run < 2; ++run) {
     Rig m(CLOCK_1996, true, true);
     std::vector<std::uint8_t> samples = s;
@@ -231,8 +237,10 @@ TEST(Machine, SameWaveSameTraceAndSound) {
     sounds[run] = m.sound;
   }
   EXPECT_EQ(traces[0], traces[1]);
-  EXPECT_EQ(sounds[0], sounds[1]);
+  EXPECT_TRUE(sounds[0].finished);
+  EXPECT_EQ(sounds[0].samples, sounds[1].samples);
   EXPECT_GT(traces[0].size(), 10000u);
+  EXPECT_GT(sounds[0].samples.size(), 1000u);
 }
 
 // The BIOS handler only acknowledges, and IRQ 0 goes on after playback.
@@ -272,7 +280,7 @@ TEST(Machine, MaskedRequestIsDeliveredOnUnmask) {
 // The speaker is counter 1's OUT gated by system port bit 3, with each change
 // at its clock; the DAC reports only changes.
 TEST(Machine, SpeakerGateAndDacChanges) {
-  Rig m(CLOCK_2457, true);
+  Rig m(CLOCK_2457);
   m->port_write(PORT_SYSTEM, Machine::INITIAL_SYSTEM_PORT & ~0x08);  // counter 1's OUT is high: speaker up
   m->run_until(1229 / 2 + 1);                                       // first low half of the beep
   m->port_write(PORT_PRINTER_DATA, 0x10);
@@ -280,22 +288,23 @@ TEST(Machine, SpeakerGateAndDacChanges) {
   m->run_until(1229);
   m->port_write(PORT_SYSTEM, Machine::INITIAL_SYSTEM_PORT);
   m->run_until(5000);
-  std::vector<SoundEvent> lines;
-  for (const SoundEvent& e : m.sound)
-    if (e.kind != SoundEvent::advance) lines.push_back(e);
-  EXPECT_EQ(lines, (std::vector<SoundEvent>{{SoundEvent::speaker, 0, 1},
-                                            {SoundEvent::speaker, 615, 0},
-                                            {SoundEvent::dac, 615, 0x10},
-                                            {SoundEvent::speaker, 1229, 1},
-                                            {SoundEvent::speaker, 1229, 0}}));
+  EXPECT_EQ(lines_of(*m), (std::vector<Line>{{0, LineChange::speaker, 1},
+                                              {615, LineChange::speaker, 0},
+                                              {615, LineChange::dac, 0x10},
+                                              {1229, LineChange::speaker, 1},
+                                              {1229, LineChange::speaker, 0}}));
 }
 
+// The machine's changes reach its sound in buffers and at each render
+// chunk; a sound that fails there ends the run, the output abandoned first.
 TEST(Machine, SoundFailureEndsTheRun) {
   MachineConfig config;
-  std::vector<SoundEvent> log;
-  config.sound = std::make_unique<RecordingSound>(&log, 0);
+  SinkLog log;
+  config.sound = recording_sound(&log, CLOCK_2457, 1);
   Machine m(std::move(config));
-  EXPECT_EXIT(m.run_until(10), testing::ExitedWithCode(1),
+  m.run_until(10);
+  EXPECT_EQ(log.writes, 0) << "no render before the first chunk ends";
+  EXPECT_EXIT(m.run_until(CLOCK_2457 / Sound::RENDER_CHUNK_DIVISOR), testing::ExitedWithCode(1),
               "^sound abandoned\nerror: the test's sound output failed.\n$");
 }
 

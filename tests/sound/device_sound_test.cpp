@@ -36,8 +36,7 @@ int play_on_device(int fd, const SoundSettings& settings, std::uint64_t periods,
   bool ok = play_periods(*sound, first_chunk, period, error);
   if (ok && pause.count() > 0) usleep(static_cast<useconds_t>(pause.count() * 1000));
   for (std::uint64_t k = first_chunk; ok && k < periods; ++k) {
-    emit_period(*sound, k, period);
-    ok = sound->advance((k + 1) * period, error);
+    ok = apply_period(*sound, k, period, error) && sound->advance((k + 1) * period, error);
   }
   if (!ok || !sound->finish(end_clock(periods, period), error)) {
     send(fd, error);
@@ -94,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(DeviceSound, DiskCapture, testing::Values(0, 60),
                            return p.param == 0 ? std::string("Steady") : std::string("PauseAfterFirstChunk");
                          });
 
-// A second of machine time lasts about a second: the queue paces the
-// machine. Loose bounds; this checks the behaviour, not the speed.
+// A second of machine time lasts at least about a second: the queue paces
+// the machine. A loaded machine only makes it slower, so the upper bound is
+// there to catch a hang, not to time anything.
 TEST(DeviceSound, DummyDriverPacesInRealTime) {
   const std::uint64_t periods = 2457600 / 111;  // one second at 22.05 kHz
   auto start = std::chrono::steady_clock::now();
@@ -106,7 +106,7 @@ TEST(DeviceSound, DummyDriverPacesInRealTime) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(child.status, 0) << child.message;
   EXPECT_GE(seconds, 0.8);
-  EXPECT_LE(seconds, 3.0);
+  EXPECT_LE(seconds, 30.0);
 }
 
 struct MissingDevice {

@@ -24,6 +24,7 @@ TEST_P(WriteFailure, FileSizeLimitIsReportedAndCleanedUp) {
   ChildResult child = run_child([&](int fd) {
     rlimit limit{64 * 1024, 64 * 1024};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    signal(SIGXFSZ, SIG_IGN);  // as the program does at its start
     std::string error;
     auto sound = Sound::open(file_settings(path), error);
     if (!sound) {
@@ -63,8 +64,7 @@ TEST_P(Interrupted, SignalRemovesTheTemporaryFile) {
         // Ten minutes of machine time: far longer than the parent waits.
         const std::uint64_t periods = 600ull * 44000;
         for (std::uint64_t k = 0; k < periods; ++k) {
-          emit_period(*sound, k, 56);
-          if (!sound->advance((k + 1) * 56, error)) return 5;
+          if (!apply_period(*sound, k, 56, error) || !sound->advance((k + 1) * 56, error)) return 5;
           if (k == 60000) {  // past the first batch written
             send(fd, "rendering");
             close(fd);

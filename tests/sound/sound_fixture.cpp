@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "sound/render_chunk.h"
+bool apply_period(Sound& sound, std::uint64_t k, std::uint32_t period, std::string& error) {
+  ChangeList list;
+  emit_period(list, k, period);
+  return sound.apply(list.changes, error);
+}
 
 bool play_periods(Sound& sound, std::uint64_t periods, std::uint32_t period, std::string& error) {
   for (std::uint64_t k = 0; k < periods; ++k) {
-    emit_period(sound, k, period);
-    if (!sound.advance((k + 1) * period, error)) return false;
+    if (!apply_period(sound, k, period, error) || !sound.advance((k + 1) * period, error)) return false;
   }
   return true;
 }
@@ -21,11 +24,16 @@ bool play_periods(Sound& sound, std::uint64_t periods, std::uint32_t period, std
 std::vector<std::int16_t> synth_reference(std::uint64_t periods, std::uint32_t period, std::uint32_t clock_hz,
                                           std::uint32_t rate) {
   Synth synth(clock_hz, rate);
-  RenderChunk chunk(clock_hz);
+  const std::uint64_t chunk = clock_hz / Sound::RENDER_CHUNK_DIVISOR;
+  std::uint64_t next_render = chunk;
   std::vector<std::int16_t> out;
   for (std::uint64_t k = 0; k < periods; ++k) {
     emit_period(synth, k, period);
-    if (chunk.due((k + 1) * period)) synth.render((k + 1) * period, out);
+    const std::uint64_t clock = (k + 1) * period;
+    if (clock >= next_render) {
+      synth.render(clock, out);
+      next_render = clock + chunk;
+    }
   }
   synth.finish(end_clock(periods, period), out);
   return out;

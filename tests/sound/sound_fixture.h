@@ -14,7 +14,7 @@
 // One sample period of a playback on both lines at once: at the period's
 // start the speaker falls (counter 1 reloaded in mode 0) and the DAC takes a
 // new byte; the speaker rises again a pseudo-random width later, inside the
-// period. Sound and Synth both take it.
+// period. Synth and ChangeList both take it.
 template <class Lines>
 void emit_period(Lines& lines, std::uint64_t k, std::uint32_t period) {
   std::uint32_t h = static_cast<std::uint32_t>(k) * 2654435761u;
@@ -25,6 +25,16 @@ void emit_period(Lines& lines, std::uint64_t k, std::uint32_t period) {
   lines.dac(start, byte);
   lines.speaker(start + 1 + (h >> 20) % (period - 1), true);
 }
+
+// Line changes gathered for Sound::apply, as the machine gathers them.
+struct ChangeList {
+  std::vector<LineChange> changes;
+  void speaker(std::uint64_t clock, bool high) { changes.emplace_back(clock, LineChange::speaker, high); }
+  void dac(std::uint64_t clock, std::uint8_t latch) { changes.emplace_back(clock, LineChange::dac, latch); }
+};
+
+// Applies one period's changes to sound.
+bool apply_period(Sound& sound, std::uint64_t k, std::uint32_t period, std::string& error);
 
 // A playback of periods sample periods as the machine would drive the
 // sound: every period's changes, then an advance to the next period's start.

@@ -63,25 +63,6 @@ TEST_P(Chunking, SameSamplesAtEveryChunking) {
     synth.finish(end, out);
     EXPECT_EQ(out, reference) << "rendered every " << plan.name;
   }
-  // The increments taken out at each render and run, in their pieces,
-  // through a copy of the output stage (as another thread does) give the
-  // same samples.
-  Synth synth(clock_hz, rate);
-  OutputStage stage = synth.output_stage();
-  std::vector<std::uint32_t> increments;
-  std::vector<std::int16_t> out;
-  auto convert = [&] {
-    stage.run(increments.data(), increments.size(), out);
-    increments.clear();
-  };
-  std::uint64_t next_render = 4099;
-  for (const auto& c : changes) {
-    for (; next_render <= c.clock(); next_render += 4099) synth.render_increments(next_render, increments), convert();
-    apply(synth, c);
-  }
-  synth.finish_increments(end, increments);
-  convert();
-  EXPECT_EQ(out, reference) << "increments through a copy of the output stage";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Chunking, ::testing::ValuesIn(SETTINGS), [](const auto& param_info) {

@@ -6,8 +6,6 @@
 // y[n] = y[n-1] + x[n] - x[n-1] - y[n-1] * leak / 2^32 runs on whole units
 // of it, and the blocked level is scaled and saturated to 16 bits, all in
 // integers, so that every compiler and processor gives the same samples.
-// A stage is a value: a copy goes on from where the original stands, so
-// that another thread can take the increments and convert them there.
 #pragma once
 
 #include <cstddef>

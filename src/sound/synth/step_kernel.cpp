@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <span>
 
 #include "sound/synth/step_grid.h"
@@ -52,12 +51,8 @@ std::shared_ptr<const StepTable> build(int phases) {
 }  // namespace
 
 std::shared_ptr<const StepTable> step_table(int phases) {
-  // Never destroyed: a render thread may still be building its synthesis
-  // while the program's exit runs the destructors of statics, and the exit's
-  // own handler is what ends that thread.
-  static std::mutex lock;
-  static auto& tables = *new std::map<int, std::shared_ptr<const StepTable>>;
-  std::lock_guard<std::mutex> guard(lock);
+  // A synthesis holds its table; the map keeps each for the next one.
+  static std::map<int, std::shared_ptr<const StepTable>> tables;
   auto& slot = tables[phases];
   if (!slot) slot = build(phases);
   return slot;

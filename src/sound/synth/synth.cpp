@@ -386,27 +386,12 @@ void Synth::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   drop_finished(count);
 }
 
-void Synth::take(std::int64_t end, std::vector<std::uint32_t>& increments) {
-  const std::size_t count = finished(end);
-  if (count == 0) return;
-  increments.insert(increments.end(), buffer_.data(), buffer_.data() + count);
-  drop_finished(count);
-}
-
 void Synth::render(std::uint64_t clock, std::vector<std::int16_t>& out) {
   emit(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD, out);
 }
 
 void Synth::finish(std::uint64_t clock, std::vector<std::int16_t>& out) {
   emit(static_cast<std::int64_t>(samples_for(clock)), out);
-}
-
-void Synth::render_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments) {
-  take(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD, increments);
-}
-
-void Synth::finish_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments) {
-  take(static_cast<std::int64_t>(samples_for(clock)), increments);
 }
 
 double Synth::output_per_level() const { return scale_ * 256.0 * STEP_UNIT; }

@@ -75,15 +75,6 @@ class Synth {
   // The machine's time ends at clock: appends the remaining samples, so that
   // the whole output holds samples_for(clock) samples. Nothing may follow.
   void finish(std::uint64_t clock, std::vector<std::int16_t>& out);
-  // render() and finish() for an output that converts the samples
-  // elsewhere: they append the increments of the same samples instead, which
-  // a copy of output_stage() taken before the first of them turns into those
-  // samples. A synthesis uses these or render() and finish(), not both.
-  void render_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments);
-  void finish_increments(std::uint64_t clock, std::vector<std::uint32_t>& increments);
-  // The stage that render() and finish() run the increments through, as it
-  // stands.
-  const OutputStage& output_stage() const { return output_; }
   // Output samples that cover clocks [0, clock): ceil(clock * rate / clock_hz).
   std::uint64_t samples_for(std::uint64_t clock) const;
 
@@ -123,7 +114,6 @@ class Synth {
   std::size_t finished(std::int64_t end);
   void drop_finished(std::size_t count);
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
-  void take(std::int64_t end, std::vector<std::uint32_t>& increments);
 
   Apply apply_ = nullptr;
   std::shared_ptr<const StepTable> table_;

@@ -1,23 +1,18 @@
-#include "sound/device_sound.h"
+#include "sound/device_sink.h"
 
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdint>
-#include <optional>
 #include <thread>
-#include <vector>
 
-#include "sound/render_chunk.h"
 #include "sound/sdl_audio.h"
-#include "sound/synth/synth.h"
 
 namespace {
 
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
 
-constexpr std::uint32_t QUEUED_MS = 50;            // audio kept ahead of the device
+constexpr std::uint32_t QUEUED_MS = 50;                // audio kept ahead of the device
 constexpr auto STALL_LIMIT = std::chrono::seconds(2);  // a queue that takes nothing this long has failed
 constexpr auto LONGEST_NAP = std::chrono::milliseconds(100);
 
@@ -55,39 +50,32 @@ Uint16 buffer_frames(std::uint32_t rate) {
   return frames;
 }
 
-class DeviceSound final : public Sound {
+class DeviceSink final : public Sink {
  public:
-  ~DeviceSound() override { abandon(); }
+  DeviceSink() = default;
+  ~DeviceSink() override { abandon(); }
 
-  bool start(const SoundSettings& settings, std::string& error);
+  bool open(const std::string& name, std::uint32_t rate, std::string& error);
 
-  bool advance(std::uint64_t clock, std::string& error) override {
-    if (!chunk_->due(clock)) return true;
-    take_changes();
-    synth_->render(clock, samples_);
-    if (!queue(error)) return false;
+  std::uint32_t rate() const override { return rate_; }
+  bool write(std::span<const std::int16_t> samples, std::string& error) override {
+    if (!queue(samples, error)) return false;
     if (!playing_) {
       if (queued_frames() < ahead_frames_) return true;
       play();
     }
     return wait_until_queued(ahead_frames_, error);
   }
-
-  bool finish(std::uint64_t clock, std::string& error) override;
+  bool finish(std::string& error) override;
   void abandon() override;
 
  private:
-  void record_full() override { take_changes(); }
-  void take_changes() {
-    if (synth_) synth_->apply(recorded());
-    record_to(record_);
-  }
-  bool queue(std::string& error);
+  bool queue(std::span<const std::int16_t> samples, std::string& error);
   // The device starts once the whole lead is queued. Started at once, its
   // first buffer could be taken while only the first 10 ms chunk was
-  // queued, and padded with silence: a gap of a millisecond or so between
-  // the first two chunks. A pause of the program in its first milliseconds
-  // (a page fault, another process on the core) now finds 50 ms in hand.
+  // queued, and padded with silence: a gap between the first two chunks. A
+  // pause of the program in its first milliseconds (a page fault, another
+  // process on the core) now finds 50 ms in hand.
   void play() {
     sdl_->PauseAudioDevice(device_, 0);
     playing_ = true;
@@ -96,24 +84,18 @@ class DeviceSound final : public Sound {
   // or takes nothing for STALL_LIMIT.
   bool wait_until_queued(std::uint32_t frames, std::string& error);
   std::uint32_t queued_frames() const { return sdl_->GetQueuedAudioSize(device_) / sizeof(std::int16_t); }
-  microseconds duration_of(std::uint64_t frames) const {
-    return microseconds(frames * 1000000 / static_cast<std::uint64_t>(rate_));
-  }
+  microseconds duration_of(std::uint64_t frames) const { return microseconds(frames * 1000000 / rate_); }
 
   const SdlAudio* sdl_ = nullptr;
-  std::optional<Synth> synth_;
-  std::optional<RenderChunk> chunk_;
-  std::vector<std::int16_t> samples_;
-  LineChange record_[1024];  // about 10 ms of a playback: two changes a sample
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
   bool playing_ = false;
-  int rate_ = 0;
-  Uint16 buffer_ = 0;           // the device buffer the driver gave, in frames
+  std::uint32_t rate_ = 0;
+  Uint16 buffer_ = 0;  // the device buffer the driver gave, in frames
   std::uint32_t ahead_frames_ = 0;
 };
 
-bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
+bool DeviceSink::open(const std::string& name, std::uint32_t rate, std::string& error) {
   const std::string advice = "; SNRL_AUDIO=FILE.wav writes a file instead.\n";
   std::string missing;
   sdl_ = sdl_audio(missing);
@@ -132,45 +114,42 @@ bool DeviceSound::start(const SoundSettings& settings, std::string& error) {
   subsystem_ = true;
 
   SDL_AudioSpec want{};
-  want.freq = static_cast<int>(settings.rate);
+  want.freq = static_cast<int>(rate);
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = buffer_frames(settings.rate);
+  want.samples = buffer_frames(rate);
   SDL_AudioSpec have{};
-  const char* name = settings.device_name.empty() ? nullptr : settings.device_name.c_str();
-  device_ = sdl_->OpenAudioDevice(name, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  device_ = sdl_->OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0 || have.freq <= 0) {
-    std::string which = name ? " '" + settings.device_name + "'" : "";
+    const std::string which = name.empty() ? "" : " '" + name + "'";
     error = "error: no audio device" + which + " could be opened (" + sdl_reason(*sdl_) + ")" + advice;
     abandon();
     return false;
   }
-  rate_ = have.freq;
+  rate_ = static_cast<std::uint32_t>(have.freq);
   buffer_ = have.samples;
   // A driver with buffers longer than 25 ms gets two of them queued, or the
   // queue would run dry each time the device takes a buffer.
-  ahead_frames_ = static_cast<std::uint32_t>(rate_) * QUEUED_MS / 1000;
+  ahead_frames_ = rate_ * QUEUED_MS / 1000;
   if (ahead_frames_ < 2u * buffer_) ahead_frames_ = 2u * buffer_;
-
-  synth_.emplace(settings.clock_hz, static_cast<std::uint32_t>(rate_));
-  chunk_.emplace(settings.clock_hz);
-  samples_.reserve(static_cast<std::size_t>(rate_) / 50 + 16);
   return true;
 }
 
-bool DeviceSound::queue(std::string& error) {
-  if (samples_.empty()) return true;
-  int rc = sdl_->QueueAudio(device_, samples_.data(), static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
-  samples_.clear();
-  if (rc != 0) {
+bool DeviceSink::queue(std::span<const std::int16_t> samples, std::string& error) {
+  if (device_ == 0) {
+    error = "error: the audio device is closed.\n";
+    return false;
+  }
+  if (samples.empty()) return true;
+  if (sdl_->QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes())) != 0) {
     error = "error: the audio device failed (" + sdl_reason(*sdl_) + ").\n";
     return false;
   }
   return true;
 }
 
-bool DeviceSound::wait_until_queued(std::uint32_t frames, std::string& error) {
+bool DeviceSink::wait_until_queued(std::uint32_t frames, std::string& error) {
   std::uint32_t queued = queued_frames();
   std::uint32_t least = queued;
   auto progress = steady_clock::now();
@@ -195,23 +174,20 @@ bool DeviceSound::wait_until_queued(std::uint32_t frames, std::string& error) {
   return true;
 }
 
-bool DeviceSound::finish(std::uint64_t clock, std::string& error) {
+bool DeviceSink::finish(std::string& error) {
   if (device_ == 0) {
     error = "error: the audio device is closed.\n";
     return false;
   }
-  take_changes();
-  synth_->finish(clock, samples_);
-  bool ok = queue(error);
-  if (ok && !playing_) play();  // a wave shorter than the lead
-  ok = ok && wait_until_queued(0, error);
+  if (!playing_) play();  // a wave shorter than the lead
+  bool ok = wait_until_queued(0, error);
   // The last samples left the queue for the device's buffer; let it play.
   if (ok) std::this_thread::sleep_for(duration_of(buffer_));
   abandon();
   return ok;
 }
 
-void DeviceSound::abandon() {
+void DeviceSink::abandon() {
   if (device_ != 0) {
     sdl_->ClearQueuedAudio(device_);
     sdl_->CloseAudioDevice(device_);
@@ -225,8 +201,8 @@ void DeviceSound::abandon() {
 
 }  // namespace
 
-std::unique_ptr<Sound> open_device_sound(const SoundSettings& settings, std::string& error) {
-  auto sound = std::make_unique<DeviceSound>();
-  if (!sound->start(settings, error)) return nullptr;
-  return sound;
+std::unique_ptr<Sink> open_device_sink(const std::string& name, std::uint32_t rate, std::string& error) {
+  auto sink = std::make_unique<DeviceSink>();
+  if (!sink->open(name, rate, error)) return nullptr;
+  return sink;
 }

@@ -1,0 +1,13 @@
+// What happens on the host before the player's first instruction, as DOS
+// and the machine would have it: called once, first thing in main.
+//
+// - SIGXFSZ is ignored, so that a write past a file-size limit (the trace,
+//   the audio file) fails with EFBIG and is reported like any other failed
+//   write instead of killing the process without a word.
+// - Standard output is checked at exit, as coreutils does: a line that
+//   could not be written (a full disk, a closed descriptor) is one "error: "
+//   line on standard error and exit status 1, never status 0 with the
+//   output lost.
+#pragma once
+
+void dos_start();

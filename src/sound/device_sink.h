@@ -1,0 +1,21 @@
+// Samples on an audio device through SDL2's audio subsystem, in real time.
+//
+// Push model: write() queues the samples with SDL_QueueAudio and then sleeps
+// while more than about 50 ms stays queued, which paces the machine to the
+// device's clock. The device starts once that lead is queued. finish() waits
+// until the queue is empty and one more device buffer has played.
+// SDL_AUDIODRIVER chooses the backend as usual; SDL installs no signal
+// handlers, so SIGINT and SIGTERM end the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound/sink.h"
+
+// Opens the device called name, or the default device when it is empty, for
+// signed 16-bit mono at rate; a device that insists on another rate gets
+// that rate (Sink::rate). Fails with one "error: " line giving SDL's reason
+// and pointing at SNRL_AUDIO=FILE.wav.
+std::unique_ptr<Sink> open_device_sink(const std::string& name, std::uint32_t rate, std::string& error);
