@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <new>
 #include <vector>
 
 namespace {
@@ -155,7 +156,9 @@ std::size_t name_char_length(std::string_view name, std::size_t index, CharSet c
   return 1;
 }
 
-std::FILE* dos_open_read(const char* name, CharSet charset) {
+namespace {
+
+std::FILE* open_resolved(const char* name, CharSet charset) {
   const std::string_view whole(name);
   // A drive letter names a disk the host does not have.
   if (whole.size() >= 2 && whole[1] == ':') {
@@ -182,6 +185,7 @@ std::FILE* dos_open_read(const char* name, CharSet charset) {
     path = join(path, *entry);
   }
 
+  files_read.reserve(files_read.size() + 1);  // so that nothing throws once the file is open
   // O_NONBLOCK so that a FIFO does not wait for a writer before it is refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -209,6 +213,20 @@ std::FILE* dos_open_read(const char* name, CharSet charset) {
   }
   files_read.push_back({st.st_dev, st.st_ino});
   return file;
+}
+
+}  // namespace
+
+std::FILE* dos_open_read(const char* name, CharSet charset) {
+  // Resolving the name builds strings. With no memory for them the file
+  // cannot be opened, as fopen fails with ENOMEM when it has none for its
+  // stream.
+  try {
+    return open_resolved(name, charset);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
 }
 
 bool dos_file_was_read(const char* host_path) {

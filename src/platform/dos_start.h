@@ -8,6 +8,9 @@
 //   could not be written (a full disk, a closed descriptor) is one "error: "
 //   line on standard error and exit status 1, never status 0 with the
 //   output lost.
+// - An exception that nothing catches (no memory where nothing expected
+//   to run out) is one "error: " line and status 1, the sound output
+//   abandoned first, never abort().
 #pragma once
 
 void dos_start();

@@ -18,6 +18,20 @@ void set_fault_hook(FaultHook hook, void* context) {
 
 void* fault_hook_context() { return fault_context; }
 
+void put_error_line(const char* line) {
+  std::size_t n = std::strlen(line);
+  if (n > 0 && line[n - 1] == '\n') --n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c == 0x7F) {
+      std::fprintf(stderr, "\\x%02x", c);
+    } else {
+      std::fputc(c, stderr);
+    }
+  }
+  std::fputc('\n', stderr);
+}
+
 namespace {
 [[noreturn]] void end_program(const char* line) {
   // Clear the hook first: should it fault again, the second report still ends
@@ -27,7 +41,7 @@ namespace {
   set_fault_hook(nullptr, nullptr);
   if (hook) hook(context);
   std::fflush(stdout);
-  std::fputs(line, stderr);
+  put_error_line(line);
   std::fflush(nullptr);
   _exit(1);
 }

@@ -22,3 +22,9 @@ void* fault_hook_context();
 // The same with a message already formatted as one line "error: ...\n", as
 // the sound output returns them.
 [[noreturn]] void machine_fail(const char* line);
+
+// Writes one message line to standard error, ending it with a newline.
+// Messages quote what the user gave (paths, device names), which may hold
+// control characters: each is written as \xNN, so that the message stays
+// one line and cannot move the terminal's cursor or change its colours.
+void put_error_line(const char* line);

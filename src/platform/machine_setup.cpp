@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -16,7 +17,7 @@ Machine* run_machine = nullptr;
 
 [[noreturn]] void refuse(const std::string& line) {
   std::fflush(stdout);
-  std::fputs(line.c_str(), stderr);
+  put_error_line(line.c_str());
   std::exit(1);
 }
 
@@ -48,9 +49,8 @@ void finish_at_exit() {
   std::string error;
   if (!run_machine->finish(error)) machine_fail(error.c_str());
 }
-}  // namespace
 
-Machine* Machine::create_from_environment() {
+Machine* create_machine() {
   MachineSettings settings;
   std::string error;
   if (!parse_settings(settings_from_environment(), settings, error)) refuse(error);
@@ -87,3 +87,15 @@ Machine* Machine::create_from_environment() {
   std::atexit(finish_at_exit);
   return run_machine;
 }
+}  // namespace
+
+Machine* Machine::create_from_environment() {
+  // No memory for the machine is one line like any other failure; the
+  // unwinding has removed what was made (the audio file's temporary).
+  try {
+    return create_machine();
+  } catch (const std::bad_alloc&) {
+    refuse("error: out of memory\n");
+  }
+}
+

@@ -1,6 +1,7 @@
 // The machine's two analogue lines turned into audio: the band-limited
 // synthesis (synth/synth.h) and a sink below it (sink.h), the file or the
-// audio device. The emulated machine is the only caller, on its own thread.
+// audio device. The emulated machine is the only caller, on the program's
+// one thread.
 //
 // Shaped like blip_buf: the sound takes line changes, is told "time has
 // reached clock C", and gives samples to its sink. Time is counted in timer

@@ -2,7 +2,7 @@
 // names, every bad setting, outputs that cannot be written and signals in
 // the middle of a run. Each case wants one clear message, the right status,
 // and nothing lost: the folder the run worked in holds exactly what it held
-// before (an existing target untouched, no hidden .NAME.XXXXXX left behind).
+// before (an existing target untouched, no hidden temporary file left behind).
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_check.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -37,57 +38,6 @@ const std::string target_bytes = "an existing file the run must not touch\n";
 std::string loaded(long bytes) { return loading + "OK(" + std::to_string(bytes) + "bytes).\n"; }
 std::string played(long bytes) { return loaded(bytes) + playing + "END.\n"; }
 
-// Bytes that are neither silence nor a pattern a coder folds away.
-std::string noise(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 12345;
-  for (char& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
-// Every entry under root, files with their bytes, folders marked.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::string& root) {
-  Snapshot s;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).string();
-    s[name] = e.is_directory() ? std::string("<folder>") : read_file(e.path().string());
-  }
-  return s;
-}
-
-// Names of entries that differ between two snapshots, for the message.
-std::string differences(const Snapshot& before, const Snapshot& after) {
-  std::string d;
-  for (const auto& [name, bytes] : after) {
-    auto it = before.find(name);
-    if (it == before.end()) d += " new:" + name;
-    else if (it->second != bytes) d += " changed:" + name;
-  }
-  for (const auto& [name, bytes] : before) {
-    if (!after.count(name)) d += " gone:" + name;
-  }
-  return d;
-}
-
-bool has_temporary(const std::string& folder, const std::string& target) {
-  for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename().string().starts_with("." + target + ".")) return true;
-  }
-  return false;
-}
-
-// An error message is one line starting "error: " or "Error! ".
-void expect_one_error_line(const std::string& err) {
-  EXPECT_TRUE(err.starts_with("error: ") || err.starts_with("Error! ")) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_TRUE(err.ends_with("\n")) << err;
-}
-
 // Runs snrl in dir with the given arguments and settings on top of
 // SNRL_AUDIO=keep.wav (an existing file). A failed run must leave dir
 // exactly as it was; a successful one replaces keep.wav with a RIFF file and
@@ -107,7 +57,7 @@ RunResult run_and_check(const TempDir& dir, const std::vector<std::string>& args
     EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
   } else {
     EXPECT_TRUE(read_file(dir.file(TARGET)).starts_with("RIFF"));
-    EXPECT_FALSE(has_temporary(dir.path(), TARGET));
+    EXPECT_FALSE(has_hidden_entry(dir.path()));
   }
   return r;
 }
@@ -516,8 +466,9 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
 class Interrupted : public testing::TestWithParam<SignalCase> {};
 
 // The largest wave at 1 kHz renders over a thousand seconds of sound, far
-// longer than the wait for the temporary file (or, on the device, for the
-// trace to show playback under way).
+// longer than the wait for the trace to show playback under way. Whatever
+// signal ends the run, SIGKILL included, the folder is left as it was: the
+// render goes to a file with no name until it is complete.
 TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
   const SignalCase& c = GetParam();
   TempDir dir;
@@ -525,17 +476,14 @@ TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
   dir.write(TARGET, target_bytes);
   const Snapshot before = snapshot(dir.path());
   const std::string trace = dir.path() + "-trace.txt";  // beside the folder, so the snapshot ignores it
-  std::vector<std::pair<std::string, std::string>> env{{"SNRL_AUDIO", TARGET}};
+  std::vector<std::pair<std::string, std::string>> env{{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", trace}};
   if (c.device) env = {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "dummy"}, {"SNRL_TRACE", trace}};
 
   RunningBinary run(snrl_binary(), {"-f1.0", "big"}, {.env = env, .cwd = dir.path(), .timeout_seconds = 30});
   const bool started = run.wait_until(
       [&] {
-        if (c.device) {
-          std::error_code ec;
-          return fs::file_size(trace, ec) > 0 && !ec;
-        }
-        return has_temporary(dir.path(), TARGET);
+        std::error_code ec;
+        return fs::file_size(trace, ec) > 0 && !ec;
       },
       10000);
   ASSERT_TRUE(started) << "the run did not get under way";
@@ -548,10 +496,10 @@ TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
 }
 
 const SignalCase signal_cases[] = {
-    {"FileSigint", SIGINT, false},
-    {"FileSigterm", SIGTERM, false},
-    {"DeviceSigint", SIGINT, true},
-    {"DeviceSigterm", SIGTERM, true},
+    {"FileSigint", SIGINT, false},   {"FileSigterm", SIGTERM, false},     {"FileSighup", SIGHUP, false},
+    {"FileSigquit", SIGQUIT, false}, {"FileSigpipe", SIGPIPE, false},     {"FileSigalrm", SIGALRM, false},
+    {"FileSigusr1", SIGUSR1, false}, {"FileSigxcpu", SIGXCPU, false},     {"FileSigvtalrm", SIGVTALRM, false},
+    {"FileSigkill", SIGKILL, false}, {"DeviceSigint", SIGINT, true},      {"DeviceSigterm", SIGTERM, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(signal_cases),

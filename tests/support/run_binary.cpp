@@ -72,6 +72,8 @@ RunningBinary::RunningBinary(const std::string& program, const std::vector<std::
   auto argv = pointers(argv_strings);
   auto envp = pointers(env_strings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+  const bool close_stdout = options.stdout_to == "-";
+  const char* stdout_path = options.stdout_to.empty() || close_stdout ? nullptr : options.stdout_to.c_str();
   int status_pipe[2];  // carries errno of a failed start; closed by a successful exec
   if (pipe2(status_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
@@ -81,6 +83,22 @@ RunningBinary::RunningBinary(const std::string& program, const std::vector<std::
     int in = open("/dev/null", O_RDONLY);
     bool ok = in >= 0 && dup2(in, 0) == 0 && dup2(out_pipe[1], 1) == 1 && dup2(err_pipe[1], 2) == 2;
     if (in > 2) close(in);
+    if (ok && stdout_path) {
+      const int out = open(stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ok = out >= 0 && dup2(out, 1) == 1;
+      if (out > 2) close(out);
+    }
+    if (ok && close_stdout) close(1);
+    if (ok) {
+      const struct rlimit no_core {};
+      ok = setrlimit(RLIMIT_CORE, &no_core) == 0;
+    }
+    if (ok && options.address_space_limit != 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = static_cast<rlim_t>(options.address_space_limit);
+      limit.rlim_max = static_cast<rlim_t>(options.address_space_limit);
+      ok = setrlimit(RLIMIT_AS, &limit) == 0;
+    }
     if (ok && cwd) ok = chdir(cwd) == 0;
     if (ok && options.file_size_limit != 0) {
       struct rlimit limit {};
@@ -89,8 +107,9 @@ RunningBinary::RunningBinary(const std::string& program, const std::vector<std::
       ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     if (ok) {
-      signal(SIGINT, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
+      // An ignored signal stays ignored across exec; every one starts at
+      // its default action instead.
+      for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -26,11 +26,19 @@ struct RunOptions {
   // RLIMIT_FSIZE of the child in bytes (as `ulimit -f` sets it); 0 leaves
   // the test's own limit.
   std::uint64_t file_size_limit = 0;
+  // RLIMIT_AS of the child in bytes (as `ulimit -v` sets it); 0 leaves the
+  // test's own limit.
+  std::uint64_t address_space_limit = 0;
+  // Standard output: collected through a pipe (empty), or sent to this file
+  // instead (out stays empty), or closed ("-").
+  std::string stdout_to = {};
 };
 
 // Runs program with argv[1..] = args, standard input from /dev/null.
-// SIGINT and SIGTERM start at their default actions in the child, whatever
-// the test inherited, and no signal is blocked.
+// Every signal starts at its default action in the child, whatever the
+// test inherited, and none is blocked. The child writes no core
+// file (RLIMIT_CORE 0), so that a signal that dumps core leaves its folder
+// as it was.
 RunResult run_binary(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
