@@ -1,0 +1,35 @@
+// The example sessions of the user documents (README.md in Markdown, the
+// manual page in man(7) roff), read so that they can be run as tests. The
+// rules of reading and running are stated at the top of
+// doc_examples_test.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ExampleCommand {
+  std::string command;              // the shell command, without its "$ "
+  int line = 0;                     // its line in the document, from 1
+  std::vector<std::string> output;  // the lines the document shows after it
+  // False for a command the document shows on its own, with no output: it
+  // must succeed, and what it prints is not compared.
+  bool output_shown = true;
+};
+
+struct Example {
+  std::string document;  // short name of the document: "README", "man"
+  std::vector<ExampleCommand> commands;  // run in order, in one folder
+};
+
+struct Extraction {
+  std::vector<Example> examples;
+  std::vector<std::string> problems;  // "line N: what", for text the rules cannot read
+};
+
+// Sessions in indented or fenced code blocks whose first line starts "$ ".
+Extraction markdown_examples(const std::string& document, std::string_view text);
+
+// Sessions in .EX/.EE and .nf/.fi blocks whose first line starts "$ ", and
+// commands shown alone in an indented display (.RS/.RE) of EXAMPLES.
+Extraction man_page_examples(const std::string& document, std::string_view text);
