@@ -18,14 +18,8 @@ const std::string loading = "Loading wave ... ";
 const char* const TARGET = "keep.wav";
 const std::string target_bytes = "an existing file the run must not touch\n";
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef SNRL_SANITIZED
 constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
 #else
 constexpr bool SANITIZED = false;
 #endif
@@ -56,7 +50,7 @@ void expect_clean_outcome(const RunResult& r, const TempDir& dir, const Snapshot
 // first (before main) to past the last: every outcome is clean, and the
 // last runs complete.
 TEST(OutOfMemory, AtEveryAllocationOfARender) {
-#ifndef SNRL_FAIL_ALLOC
+#ifdef SNRL_SANITIZED
   GTEST_SKIP() << "a sanitizer's allocator cannot be replaced by a preloaded one";
 #else
   TempDir dir;
