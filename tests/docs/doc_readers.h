@@ -27,6 +27,9 @@ struct Extraction {
   std::vector<std::string> problems;  // "line N: what", for text the rules cannot read
 };
 
+// The lines of text, without their '\n'; a last line without one counts.
+std::vector<std::string> split_lines(std::string_view text);
+
 // Sessions in indented or fenced code blocks whose first line starts "$ ".
 Extraction markdown_examples(const std::string& document, std::string_view text);
 

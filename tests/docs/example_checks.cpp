@@ -2,24 +2,9 @@
 
 #include <cctype>
 
-namespace {
-
-std::vector<std::string> printed_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
-}  // namespace
-
 bool shows(const std::vector<std::string>& expected, std::string_view printed) {
   if (!printed.empty() && !printed.ends_with('\n')) return false;  // a shown line always ends
-  const std::vector<std::string> lines = printed_lines(printed);
+  const std::vector<std::string> lines = split_lines(printed);
   // match[e][p]: expected[e..] shows lines[p..].
   const std::size_t ne = expected.size(), np = lines.size();
   std::vector<std::vector<bool>> match(ne + 1, std::vector<bool>(np + 1, false));
