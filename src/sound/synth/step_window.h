@@ -1,0 +1,127 @@
+// The synthesis's register window: where a batch of band-limited steps is
+// summed before it reaches the step buffer. For synth.cpp alone, whose
+// batch paths are built twice (for the x86-64 baseline and for AVX2) from
+// the same inline code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "sound/synth/step_kernel.h"
+
+namespace step_window {
+
+// A batch of changes adds its rows into a window of the buffer held in
+// registers: the four aligned blocks of eight slots that a row starting in
+// the first of them covers. Changes come in clock order, so a row that
+// starts a block further on finishes the first block, which is added to
+// the buffer once, and the window moves on. Rows come half an output
+// sample apart on the beeper: about 15 share a window, and none waits for
+// the last one's stores to come back from memory. Vectors of eight 32-bit
+// lanes, which AVX2 holds in one register each and the baseline in two.
+// Nothing here passes a vector by value, so no function's calling
+// convention depends on the vector unit.
+typedef std::uint32_t Block __attribute__((vector_size(32)));
+typedef std::int32_t SignedBlock __attribute__((vector_size(32)));
+static_assert(sizeof(Block) == STEP_ALIGN * sizeof(std::uint32_t) && STEP_SPAN == 4 * STEP_ALIGN);
+
+template <class B>
+[[gnu::always_inline]] inline void load_block(B& block, const void* from) {
+  std::memcpy(&block, from, sizeof block);
+}
+
+struct Window {
+  // An empty window's first slot lies past every slot of the buffer, and
+  // past every output sample, by more than STEP_SPAN even in wrapping
+  // arithmetic.
+  static constexpr std::size_t EMPTY = std::size_t{1} << 63;
+  std::uint32_t* slots = nullptr;  // the buffer
+  std::size_t first = EMPTY;       // the slot under b0, a multiple of STEP_ALIGN
+  Block b0{}, b1{}, b2{}, b3{};
+
+  [[gnu::always_inline]] static void add_to_buffer(std::uint32_t* to, const Block& b) {
+    Block m;
+    std::uint32_t* aligned = std::assume_aligned<sizeof(Block)>(to);
+    load_block(m, aligned);
+    m += b;
+    std::memcpy(aligned, &m, sizeof m);
+  }
+  // Adds the whole window to the buffer and empties it.
+  [[gnu::always_inline]] void flush() {
+    if (first == EMPTY) return;
+    std::uint32_t* at = slots + first;
+    add_to_buffer(at, b0);
+    add_to_buffer(at + STEP_ALIGN, b1);
+    add_to_buffer(at + 2 * STEP_ALIGN, b2);
+    add_to_buffer(at + 3 * STEP_ALIGN, b3);
+    b0 = b1 = b2 = b3 = Block{};
+    first = EMPTY;
+  }
+  // Puts the window's first block at slot `to`. Blocks it leaves behind are
+  // added to the buffer; a window moved back (a change earlier than the
+  // last, which the machine never sends) or far ahead starts afresh. An
+  // empty window's first slot is past every `to`.
+  [[gnu::always_inline]] void move_to(std::size_t to) {
+    auto advance = [this] {
+      add_to_buffer(slots + first, b0);
+      b0 = b1;
+      b1 = b2;
+      b2 = b3;
+      b3 = Block{};
+      first += STEP_ALIGN;
+    };
+    // On the beeper the window nearly always moves on by one block.
+    if (to - first == STEP_ALIGN) [[likely]] {
+      advance();
+      return;
+    }
+    while (to > first && to < first + STEP_SPAN) advance();
+    if (to == first) return;
+    flush();
+    first = to;
+  }
+  // The padded row at `row` (STEP_SPAN entries), added or added times scale.
+  [[gnu::always_inline]] void add(const std::int32_t* row) {
+    Block r0, r1, r2, r3;
+    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
+        load_block(r3, row + 3 * STEP_ALIGN);
+    b0 += r0, b1 += r1, b2 += r2, b3 += r3;
+  }
+  [[gnu::always_inline]] void add_scaled(const std::int32_t* row, std::int32_t scale) {
+    Block r0, r1, r2, r3;
+    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
+        load_block(r3, row + 3 * STEP_ALIGN);
+    const std::uint32_t d = static_cast<std::uint32_t>(scale);
+    b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
+  }
+  // The row of a step between two adjacent steps of the table, fraction /
+  // 65536 of the way. Blending the steps (not their increments) and then
+  // differencing keeps the row's sum at exactly STEP_UNIT, as both ends of
+  // each step are fixed. a and b are padded steps read from shift slots
+  // before their first value, so lane k differences the blend at k and at
+  // k - 1, both read from the table. The rows are 1/STEP_INTERP_PHASES of a
+  // sample apart, so b - a stays under 2^12 and (b - a) * fraction fits 32
+  // bits: plain int lanes.
+  [[gnu::always_inline]] static void blend_block(Block& out, const std::int32_t* a, const std::int32_t* b,
+                                                 std::int32_t fraction) {
+    SignedBlock ah, bh, ab, bb;
+    load_block(ah, a), load_block(bh, b), load_block(ab, a - 1), load_block(bb, b - 1);
+    SignedBlock here = ah + (((bh - ah) * fraction) >> 16);
+    SignedBlock before = ab + (((bb - ab) * fraction) >> 16);
+    out = reinterpret_cast<Block>(here - before);
+  }
+  [[gnu::always_inline]] void add_blended(const std::int32_t* a, const std::int32_t* b, std::int32_t fraction,
+                                          std::int32_t scale) {
+    Block r0, r1, r2, r3;
+    blend_block(r0, a, b, fraction);
+    blend_block(r1, a + STEP_ALIGN, b + STEP_ALIGN, fraction);
+    blend_block(r2, a + 2 * STEP_ALIGN, b + 2 * STEP_ALIGN, fraction);
+    blend_block(r3, a + 3 * STEP_ALIGN, b + 3 * STEP_ALIGN, fraction);
+    const std::uint32_t d = static_cast<std::uint32_t>(scale);
+    b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
+  }
+};
+
+}  // namespace step_window
