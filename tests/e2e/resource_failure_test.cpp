@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "folder_check.h"
+#include "bad_input_fixture.h"
 #include "support/run_binary.h"
 
 namespace {
-
-const std::string loading = "Loading wave ... ";
-const char* const TARGET = "keep.wav";
-const std::string target_bytes = "an existing file the run must not touch\n";
 
 #ifdef SNRL_SANITIZED
 constexpr bool SANITIZED = true;

@@ -1,11 +1,21 @@
-// What the end-to-end tests of bad input share: noise to play, snapshots of
-// a folder to show that a failed run changed nothing, and the shape of an
-// error message.
+// What the end-to-end tests of bad input share: the progress lines, the
+// existing file every case protects, noise to play, snapshots of a folder
+// to show that a failed run changed nothing, and the shape of an error
+// message.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <string>
+
+inline const std::string loading = "Loading wave ... ";
+inline const std::string playing = "Playing wave ... ";
+inline std::string loaded(long bytes) { return loading + "OK(" + std::to_string(bytes) + "bytes).\n"; }
+inline std::string played(long bytes) { return loaded(bytes) + playing + "END.\n"; }
+
+// The existing output file every case protects.
+inline const char* const TARGET = "keep.wav";
+inline const std::string target_bytes = "an existing file the run must not touch\n";
 
 // Bytes that are neither silence nor a pattern a coder folds away.
 std::string noise(std::size_t n);

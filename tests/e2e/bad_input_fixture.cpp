@@ -1,4 +1,4 @@
-#include "folder_check.h"
+#include "bad_input_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,257 @@
+// Bad output on the built binary, end to end: every bad setting, outputs
+// that would destroy another file or cannot be written, and signals in the
+// middle of a run. Each case wants one clear message, the right status,
+// and nothing lost: the folder the run worked in holds exactly what it held
+// before (an existing target untouched, no hidden temporary file left
+// behind).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bad_input_fixture.h"
+#include "support/run_binary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Settings ------------------------------------------------------------
+
+struct SettingCase {
+  const char* label;
+  const char* variable;
+  std::string value;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.label; }
+
+class BadSetting : public testing::TestWithParam<SettingCase> {};
+
+// Settings are read when the machine is made, after the wave has loaded:
+// the size line is out, then one line naming the variable, and no sound
+// file (nor trace) is made.
+TEST_P(BadSetting, OneLineNamingTheVariable) {
+  const SettingCase& c = GetParam();
+  TempDir dir;
+  dir.write("A.DAT", noise(100));
+  const Snapshot before = snapshot(dir.path());
+  std::vector<std::pair<std::string, std::string>> env{{"SNRL_AUDIO", "new.wav"}, {"SDL_AUDIODRIVER", "dummy"}};
+  if (std::string(c.variable) == "SNRL_AUDIO") env.clear();
+  env.emplace_back(c.variable, c.value);
+  if (std::string(c.label) == "AudioDriverMissing") env.emplace_back("SDL_AUDIODRIVER", "nosuchdriver");
+  const RunResult r = run_binary(snrl_binary(), {"a"}, {.env = env, .cwd = dir.path()});
+  EXPECT_EQ(r.out, loaded(100) + playing);
+  expect_one_error_line(r.err);
+  EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+  EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+}
+
+const SettingCase setting_cases[] = {
+    {"AudioEmpty", "SNRL_AUDIO", ""},
+    {"AudioUnknownWord", "SNRL_AUDIO", "speaker"},
+    {"AudioCapitalWord", "SNRL_AUDIO", "DEVICE"},
+    {"AudioTrailingSpace", "SNRL_AUDIO", "none "},
+    {"AudioDeviceNoName", "SNRL_AUDIO", "device:"},
+    {"AudioDeviceMissing", "SNRL_AUDIO", "device:no such device"},
+    {"AudioDriverMissing", "SNRL_AUDIO", "device"},
+    {"AudioOtherExtension", "SNRL_AUDIO", "out.mp3"},
+    {"AudioCapitalWav", "SNRL_AUDIO", "OUT.WAV"},
+    {"AudioCapitalFlac", "SNRL_AUDIO", "out.FLAC"},
+    {"AudioOnlyExtension", "SNRL_AUDIO", ".wav"},
+    {"AudioOnlyExtensionInFolder", "SNRL_AUDIO", "sub/.flac"},
+    {"ClockEmpty", "SNRL_CLOCK", ""},
+    {"ClockNear", "SNRL_CLOCK", "2.4577"},
+    {"ClockWhole", "SNRL_CLOCK", "2"},
+    {"ClockTrailingZero", "SNRL_CLOCK", "2.45760"},
+    {"ClockHertz", "SNRL_CLOCK", "2457600"},
+    {"RateEmpty", "SNRL_RATE", ""},
+    {"RateLow", "SNRL_RATE", "7999"},
+    {"RateHigh", "SNRL_RATE", "192001"},
+    {"RateSuffix", "SNRL_RATE", "48k"},
+    {"RateNegative", "SNRL_RATE", "-1"},
+    {"RatePlus", "SNRL_RATE", "+48000"},
+    {"RateExponent", "SNRL_RATE", "1e4"},
+    {"RateFraction", "SNRL_RATE", "48000.0"},
+    {"RateSpace", "SNRL_RATE", " 48000"},
+    {"RateHugeDigits", "SNRL_RATE", "99999999999999999999999999999948000"},
+    {"RateWrapsTo48000", "SNRL_RATE", "4295015296"},  // 2^32 + 48000 would wrap in 32 bits
+    {"TraceEmpty", "SNRL_TRACE", ""},
+    {"TraceMissingFolder", "SNRL_TRACE", "nosuch/trace.txt"},
+    {"TraceFolder", "SNRL_TRACE", "."},
+    {"TraceUnderAFile", "SNRL_TRACE", "A.DAT/trace.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(setting_cases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// ---- Outputs that would destroy another file ------------------------------
+
+struct ClobberCase {
+  const char* label;
+  const char* wave;  // the file on disk, played by its name
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string err;
+};
+
+void PrintTo(const ClobberCase& c, std::ostream* os) { *os << c.label; }
+
+class Clobbering : public testing::TestWithParam<ClobberCase> {};
+
+// The wave is read before the machine starts, so an output over it would
+// replace the only copy; the trace over the sound file would do the same to
+// an existing target; and a trace must not be emptied by a run that fails to
+// open its sound.
+TEST_P(Clobbering, RefusedAndEveryFileKept) {
+  const ClobberCase& c = GetParam();
+  TempDir dir;
+  dir.write(c.wave, noise(100));
+  dir.write(TARGET, target_bytes);
+  dir.write("trace.txt", "an earlier trace\n");
+  const Snapshot before = snapshot(dir.path());
+  const RunResult r = run_binary(snrl_binary(), {"-d", c.wave}, {.env = c.env, .cwd = dir.path()});
+  EXPECT_EQ(r.out, loaded(100) + playing);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+}
+
+const ClobberCase clobber_cases[] = {
+    {"TraceOverTheWave", "a.dat", {{"SNRL_AUDIO", "none"}, {"SNRL_TRACE", "a.dat"}},
+     "error: SNRL_TRACE=a.dat is the wave being played; name another file.\n"},
+    {"SoundOverTheWave", "song.wav", {{"SNRL_AUDIO", "song.wav"}},
+     "error: SNRL_AUDIO=song.wav is the wave being played; name another file.\n"},
+    {"SoundOverTheWaveByAnotherName", "song.wav", {{"SNRL_AUDIO", "./song.wav"}},
+     "error: SNRL_AUDIO=./song.wav is the wave being played; name another file.\n"},
+    {"TraceOverTheSound", "a.dat", {{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", TARGET}},
+     std::string("error: SNRL_TRACE and SNRL_AUDIO name the same file (") + TARGET + ").\n"},
+    {"TraceKeptWhenTheDeviceFails", "a.dat",
+     {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "nosuchdriver"}, {"SNRL_TRACE", "trace.txt"}},
+     "error: no audio device could be opened (Audio target 'nosuchdriver' not available); SNRL_AUDIO=FILE.wav "
+     "writes a file instead.\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Clobbering, testing::ValuesIn(clobber_cases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// ---- Outputs that cannot be written ----------------------------------------
+
+struct OutputCase {
+  const char* label;
+  std::string target;  // SNRL_AUDIO, relative to the run's folder unless absolute
+  std::uint64_t file_size_limit = 0;
+  bool needs_non_root = false;  // a permission case that root would pass
+};
+
+// A target that cannot be opened is refused as the machine starts, a write
+// that fails later where it fails: either way the playback ends there,
+// without its last word.
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.label; }
+
+class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(UnwritableOutput, RefusedAndTargetKept) {
+  const OutputCase& c = GetParam();
+  if (c.needs_non_root && geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
+  TempDir dir;
+  // Four seconds of noise: several write batches of the WAV file.
+  dir.write("A.DAT", noise(88200));
+  fs::create_directories(dir.file("out.wav"));  // a folder where a file is named
+  fs::create_directories(dir.file("locked"));
+  dir.write("locked/" + std::string(TARGET), target_bytes);
+  dir.write("readonly.wav", target_bytes);
+  dir.write(TARGET, target_bytes);
+  dir.write("keep.flac", target_bytes);
+  fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(dir.file("readonly.wav"), fs::perms::owner_read);
+  const Snapshot before = snapshot(dir.path());
+
+  const RunResult r = run_binary(snrl_binary(), {"a"},
+                                 {.env = {{"SNRL_AUDIO", c.target}},
+                                  .cwd = dir.path(),
+                                  .file_size_limit = c.file_size_limit});
+  EXPECT_EQ(r.out, loaded(88200) + playing);
+  expect_one_error_line(r.err);
+  EXPECT_TRUE(r.err.starts_with("error: cannot write " + c.target + ": ")) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+}
+
+const OutputCase output_cases[] = {
+    {"MissingFolder", "nosuch/out.wav"},
+    {"FolderIsAFile", "A.DAT/out.wav"},
+    {"TargetIsAFolder", "out.wav"},
+    {"UnderProc", "/proc/snrl-test.wav"},
+    {"UnderSys", "/sys/snrl-test.flac"},
+    {"FullDiskWav", TARGET, 16384},
+    {"FullDiskFlac", "keep.flac", 512},  // FLAC of near silence is tiny: a small limit
+    {"FullDiskAtOnce", TARGET, 1},
+    {"ReadOnlyFolder", "locked/keep.wav", 0, true},
+    {"ReadOnlyTarget", "readonly.wav", 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, UnwritableOutput, testing::ValuesIn(output_cases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// ---- Signals ---------------------------------------------------------------
+
+struct SignalCase {
+  const char* label;
+  int sig;
+  bool device;  // else a file render
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
+
+class Interrupted : public testing::TestWithParam<SignalCase> {};
+
+// The largest wave at 1 kHz renders over a thousand seconds of sound, far
+// longer than the wait for the trace to show playback under way. Whatever
+// signal ends the run, SIGKILL included, the folder is left as it was: the
+// render goes to a file with no name until it is complete.
+TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
+  const SignalCase& c = GetParam();
+  TempDir dir;
+  dir.write("BIG.DAT", noise(1048560));
+  dir.write(TARGET, target_bytes);
+  const Snapshot before = snapshot(dir.path());
+  const std::string trace = dir.path() + "-trace.txt";  // beside the folder, so the snapshot ignores it
+  std::vector<std::pair<std::string, std::string>> env{{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", trace}};
+  if (c.device) env = {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "dummy"}, {"SNRL_TRACE", trace}};
+
+  RunningBinary run(snrl_binary(), {"-f1.0", "big"}, {.env = env, .cwd = dir.path(), .timeout_seconds = 30});
+  const bool started = run.wait_until(
+      [&] {
+        std::error_code ec;
+        return fs::file_size(trace, ec) > 0 && !ec;
+      },
+      10000);
+  ASSERT_TRUE(started) << "the run did not get under way";
+  run.send_signal(c.sig);
+  const RunResult r = run.finish();
+  fs::remove(trace);
+  EXPECT_EQ(r.signal, c.sig) << "status " << r.status << ": " << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+}
+
+const SignalCase signal_cases[] = {
+    {"FileSigint", SIGINT, false},   {"FileSigterm", SIGTERM, false},     {"FileSighup", SIGHUP, false},
+    {"FileSigquit", SIGQUIT, false}, {"FileSigpipe", SIGPIPE, false},     {"FileSigalrm", SIGALRM, false},
+    {"FileSigusr1", SIGUSR1, false}, {"FileSigxcpu", SIGXCPU, false},     {"FileSigvtalrm", SIGVTALRM, false},
+    {"FileSigkill", SIGKILL, false}, {"DeviceSigint", SIGINT, true},      {"DeviceSigterm", SIGTERM, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(signal_cases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
