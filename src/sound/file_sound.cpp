@@ -335,7 +335,6 @@ bool FileSound::start(std::string& error) {
     open_file();
     opened_.store(true, std::memory_order_release);
     opened_.notify_one();
-    temp_.drop_target_cache(stop_loader_);
   }, machine_cpu);
   render_ = start_output_thread("snrl render", [this] { render_thread(); }, machine_cpu);
   return true;

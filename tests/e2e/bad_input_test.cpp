@@ -2,7 +2,7 @@
 // names, every bad setting, outputs that cannot be written and signals in
 // the middle of a run. Each case wants one clear message, the right status,
 // and nothing lost: the folder the run worked in holds exactly what it held
-// before (an existing target untouched, no hidden .NAME.XXXXXX left behind).
+// before (an existing target untouched, no hidden .snrl-XXXXXX left behind).
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -74,9 +74,9 @@ std::string differences(const Snapshot& before, const Snapshot& after) {
   return d;
 }
 
-bool has_temporary(const std::string& folder, const std::string& target) {
+bool has_temporary(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename().string().starts_with("." + target + ".")) return true;
+    if (e.path().filename().string().starts_with(".snrl-")) return true;
   }
   return false;
 }
@@ -107,7 +107,7 @@ RunResult run_and_check(const TempDir& dir, const std::vector<std::string>& args
     EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
   } else {
     EXPECT_TRUE(read_file(dir.file(TARGET)).starts_with("RIFF"));
-    EXPECT_FALSE(has_temporary(dir.path(), TARGET));
+    EXPECT_FALSE(has_temporary(dir.path()));
   }
   return r;
 }
@@ -537,7 +537,8 @@ TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
           std::error_code ec;
           return fs::file_size(trace, ec) > 0 && !ec;
         }
-        return has_temporary(dir.path(), TARGET);
+        // The output is written to a file with no name until it is done.
+        return unnamed_file_in(run.pid(), dir.path()) != "";
       },
       10000);
   ASSERT_TRUE(started) << "the run did not get under way";

@@ -91,7 +91,8 @@ TEST(FileSound, FinishAtOnceWritesAValidFile) {
 class TargetReplacement : public testing::TestWithParam<bool> {};
 
 // Until finish, the target is untouched (or absent) and the audio sits in
-// one hidden file beside it; after finish only the complete target remains.
+// an unnamed file in its folder, seen only through the descriptor; after
+// finish only the complete target remains.
 TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
   const bool existing = GetParam();
   TempDir dir;
@@ -103,16 +104,15 @@ TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
   ASSERT_TRUE(sound) << error;
   ASSERT_TRUE(play_periods(*sound, 60000, 56, error)) << error;  // 1.4 s
 
-  std::vector<std::string> during = list_folder(dir.path());
-  ASSERT_EQ(during.size(), existing ? 2u : 1u);
-  const std::string& temp = during[0];
-  EXPECT_EQ(temp.rfind(".song.wav.", 0), 0u) << temp;
+  EXPECT_EQ(list_folder(dir.path()), existing ? std::vector<std::string>{"song.wav"} : std::vector<std::string>{});
+  const std::string temp = unnamed_file_in(getpid(), dir.path());
+  ASSERT_NE(temp, "") << "no unnamed file open in the folder";
   // The samples go out before finish, written by the render thread while
   // the machine goes on: wait for them (for long enough to mean never).
   struct stat st {};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   do {
-    ASSERT_EQ(stat(dir.file(temp).c_str(), &st), 0);
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
     if (st.st_size > 40000) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } while (std::chrono::steady_clock::now() < deadline);
@@ -123,6 +123,7 @@ TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
 
   ASSERT_TRUE(sound->finish(end_clock(60000, 56), error)) << error;
   EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"song.wav"});
+  EXPECT_EQ(unnamed_file_in(getpid(), dir.path()), "");
   EXPECT_EQ(read_file(path).substr(0, 4), "RIFF");
 }
 
@@ -140,10 +141,11 @@ TEST(FileSound, AbandonLeavesTheTargetAsItWas) {
     auto sound = Sound::open(file_settings(dir.file("keep.flac")), error);
     ASSERT_TRUE(sound) << error;
     ASSERT_TRUE(play_periods(*sound, 5000, 56, error)) << error;
-    ASSERT_EQ(list_folder(dir.path()).size(), 2u);
+    ASSERT_NE(unnamed_file_in(getpid(), dir.path()), "");
     if (explicit_abandon) sound->abandon();
     sound.reset();
     EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"keep.flac"});
+    EXPECT_EQ(unnamed_file_in(getpid(), dir.path()), "") << "the file is still open";
     EXPECT_EQ(read_file(dir.file("keep.flac")), "old");
   }
 }
