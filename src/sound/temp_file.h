@@ -1,51 +1,73 @@
-// A file written beside its target under a hidden temporary name, renamed
-// over the target only once it is complete.
+// A file written beside its target and given the target's name only once
+// it is complete and on the disk.
 //
-// The temporary file is NAME's folder/.NAME.XXXXXX (mkstemp). While it
-// exists, SIGINT and SIGTERM remove it before the process ends by the
-// signal's default action, so an interrupted run never leaves it behind and
-// never touches an existing target. A signal the process ignored when the
-// file was created stays ignored.
+// The file starts unnamed (O_TMPFILE in the target's folder): it has no
+// entry in the folder while it is written, and the kernel frees it however
+// the process ends, SIGKILL and power loss included. Only a SIGKILL in
+// commit, between giving it a name and the rename, can leave it behind
+// under that name. Where the filesystem or the kernel refuses O_TMPFILE,
+// or /proc/self/fd is missing, it is a named file instead,
+// FOLDER/.snrl-XXXXXX, created with every catchable signal blocked and
+// listed for removal before it exists.
+//
+// While a named file exists, every catchable signal whose default action
+// ends the process (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGSEGV, ... and the
+// real-time signals) removes it, then ends the process by that default
+// action. A signal ignored, or caught by a handler of the program's own,
+// when the file is created is left as it was; what the program sets for a
+// signal while the file exists is not undone when the file goes.
+//
+// The signals are blocked for the whole process (sigprocmask), which is
+// what the program is: no thread of its own. At most 16 named files exist
+// at once in a process; past that, create fails.
 #pragma once
 
-#include <atomic>
+#include <sys/types.h>
+
 #include <string>
 
 class TempFile {
  public:
-  TempFile() = default;
+  // How the file starts. create falls back from unnamed to named on its
+  // own; asking for named goes straight there, for tests of that path on a
+  // filesystem that takes O_TMPFILE.
+  enum class Start { unnamed, named };
+
+  explicit TempFile(Start start = Start::unnamed) : start_(start) {}
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  // Creates the temporary file for target, with the target's permission
-  // bits when it exists, else 0666 less the umask. Fails (false, error set
-  // to one "error: " line naming target) when the folder is missing or not
-  // writable, when target is something other than a regular file, or when
-  // it is a file this process may not write.
+  // Creates the file in target's folder, with the target's permission bits
+  // when it exists (set-id bits dropped), else those of a new file made
+  // there with 0666 (less the umask, or as the folder's default ACL). When
+  // target is a symbolic link, the file it names is what commit replaces
+  // and the link stays. Fails (false, error set to one "error: " line
+  // naming target) when the folder is missing or not writable, when target
+  // is a link to a missing file, something other than a regular file, or a
+  // file this process may not write.
   bool create(const std::string& target, std::string& error);
 
-  // The open descriptor, or -1.
+  // The descriptor, open for reading and writing at offset 0; -1 before
+  // create and after commit or discard.
   int fd() const { return fd_; }
-  const std::string& path() const { return temp_path_; }
 
-  // Closes the file and renames it over the target. On failure the
-  // temporary file is removed and error names the target and the reason;
-  // the target is left as it was.
+  // Puts the file in the target's place:
+  //   1. fsync of the file;
+  //   2. a name in the folder (linkat from /proc/self/fd, signals blocked
+  //      until step 3, when the file is unnamed);
+  //   3. rename over the target;
+  //   4. fsync of the folder, so that the new entry survives a crash.
+  // A failure up to step 3 removes the file and leaves the target as it
+  // was. A failure of step 4 (EIO, say) is reported the same way, but the
+  // target already holds the new contents; a filesystem that cannot sync a
+  // folder (EINVAL) is not a failure, and neither is a folder this process
+  // may write but not read, which cannot be opened to be synced. Error is
+  // one "error: " line naming the target and the reason.
   bool commit(std::string& error);
 
-  // Has the kernel drop the cached pages of the file that commit will
-  // replace, when there is one, so that the rename does not have to free
-  // them: a file written moments ago (the previous render of the same
-  // wave, say) holds a page per 4 KB, and freeing them was most of the
-  // rename's time. Pages still being written out are waited for first, a
-  // megabyte at a time, stopping between two when stop is set. The file's
-  // contents are not touched. For a helper thread while the temporary file
-  // is written; not beside create, commit or discard.
-  void drop_target_cache(const std::atomic<bool>& stop) const;
-
-  // Closes and removes the temporary file; the target is left as it was.
-  // Safe to call at any time and more than once.
+  // Closes and removes the file; the target is left as it was. Safe to call
+  // at any time and more than once; the destructor calls it.
   void discard();
 
   // "error: cannot write TARGET: REASON\n", the reason given as an errno
@@ -54,11 +76,19 @@ class TempFile {
   std::string failure(const std::string& reason) const;
 
  private:
+  // Each returns 0, an errno value or one of temp_file.cpp's own codes.
+  int open_unnamed(mode_t mode);
+  int open_named(mode_t mode);
+  int name_unnamed();
   void close_fd();
 
-  std::string target_;     // as given, for messages
-  std::string final_path_;  // what gets replaced: target, or the file a symlink names
-  std::string temp_path_;
+  Start start_;
+  std::string target_;  // as given, for messages
+  std::string leaf_;    // the name replaced in the folder: target's, or that of the file a link names
+  int folder_ = -1;     // the folder, O_RDONLY, or O_PATH when it cannot be read
+  bool folder_readable_ = false;
   int fd_ = -1;
-  int slot_ = -1;  // entry in the signal handler's list of files to remove
+  bool unnamed_ = false;  // fd_ is an O_TMPFILE file, with no name of its own
+  std::string name_;      // the file's name in the folder while it has one
+  int slot_ = -1;         // name_'s entry in the signal handler's list
 };

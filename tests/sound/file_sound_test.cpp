@@ -85,9 +85,9 @@ TEST(FileSound, FinishAtOnceWritesAValidFile) {
 
 class TargetReplacement : public testing::TestWithParam<bool> {};
 
-// Until finish, the target is untouched (or absent) and the audio goes to a
-// temporary file that is not under the target's name; after finish only
-// the complete target remains.
+// Until finish, the target is untouched (or absent) and the audio sits in
+// an unnamed file in its folder, seen only through the descriptor; after
+// finish only the complete target remains.
 TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
   const bool existing = GetParam();
   TempDir dir;
@@ -99,14 +99,20 @@ TEST_P(TargetReplacement, TargetChangesOnlyAtFinish) {
   ASSERT_TRUE(sound) << error;
   ASSERT_TRUE(play_periods(*sound, 60000, 56, error)) << error;  // 1.4 s
 
-  for (const std::string& name : list_folder(dir.path()))
-    EXPECT_TRUE(name == "song.wav" || name.starts_with(".")) << name << " appeared before finish";
+  EXPECT_EQ(list_folder(dir.path()), existing ? std::vector<std::string>{"song.wav"} : std::vector<std::string>{});
+  const std::string temp = unnamed_file_in(getpid(), dir.path());
+  ASSERT_NE(temp, "") << "no unnamed file open in the folder";
+  // The samples go out while the machine runs, a batch at a time.
+  struct stat st {};
+  ASSERT_EQ(stat(temp.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 40000) << "the samples go out while the machine runs";
   if (existing) {
     EXPECT_EQ(read_file(path), "old contents");
   }
 
   ASSERT_TRUE(sound->finish(end_clock(60000, 56), error)) << error;
   EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"song.wav"});
+  EXPECT_EQ(unnamed_file_in(getpid(), dir.path()), "");
   EXPECT_EQ(read_file(path).substr(0, 4), "RIFF");
 }
 
@@ -124,9 +130,11 @@ TEST(FileSound, AbandonLeavesTheTargetAsItWas) {
     auto sound = Sound::open(file_settings(dir.file("keep.flac")), error);
     ASSERT_TRUE(sound) << error;
     ASSERT_TRUE(play_periods(*sound, 5000, 56, error)) << error;
+    ASSERT_NE(unnamed_file_in(getpid(), dir.path()), "");
     if (explicit_abandon) sound->abandon();
     sound.reset();
     EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"keep.flac"});
+    EXPECT_EQ(unnamed_file_in(getpid(), dir.path()), "") << "the file is still open";
     EXPECT_EQ(read_file(dir.file("keep.flac")), "old");
   }
 }

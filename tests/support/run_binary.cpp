@@ -237,6 +237,20 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
   return full;
 }
 
+std::string unnamed_file_in(pid_t pid, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string prefix = fs::canonical(folder, ec).string() + "/";
+  if (ec) return "";
+  // The process may end while its descriptors are listed: errors, not throws.
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    const std::string link = fs::read_symlink(it->path(), link_ec).string();
+    if (!link_ec && link.starts_with(prefix) && link.ends_with(" (deleted)")) return it->path().string();
+  }
+  return "";
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;

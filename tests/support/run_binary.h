@@ -59,6 +59,7 @@ class RunningBinary {
   // (false).
   bool wait_until(const std::function<bool()>& condition, int timeout_ms);
   void send_signal(int sig);
+  pid_t pid() const { return pid_; }
   // Collects the rest of the output and reaps the child (SIGKILL at the
   // deadline of options.timeout_seconds from the start).
   RunResult finish();
@@ -93,6 +94,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// "/proc/PID/fd/N" for a descriptor of process pid open on a file in
+// folder that has no name there (made with O_TMPFILE, or removed), which
+// the kernel marks " (deleted)"; "" when pid holds none.
+std::string unnamed_file_in(pid_t pid, const std::string& folder);
 
 // The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::string& path);
