@@ -61,6 +61,7 @@ CommandLine parse_command_line(std::span<const char* const> argv, CharSet charse
       } else {
         CommandLine invalid = ending(Outcome::invalid_option);
         invalid.option_character = std::string(arg.substr(i, length));
+        invalid.option_group = std::string(arg);
         return invalid;
       }
       i += length;

@@ -12,6 +12,7 @@
 struct CommandLine {
   Outcome outcome = Outcome::run;
   std::string option_character;  // for invalid_option: the offending character's bytes
+  std::string option_group;      // for invalid_option: the whole argument it stands in
   PlayOptions options;           // complete only when outcome is run
 };
 

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
       parse_command_line(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
   if (command.outcome != Outcome::run) {
     report_outcome(command.outcome, command.option_character, stdout, stderr);
+    if (command.outcome == Outcome::invalid_option) report_path_hint(command.option_group, stderr);
     std::exit(exit_status(command.outcome));
   }
   std::exit(run_sequence(command.options, charset));

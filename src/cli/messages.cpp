@@ -1,5 +1,9 @@
 #include "cli/messages.h"
 
+#include <sys/stat.h>
+
+#include <string>
+
 namespace {
 
 constexpr const char* VERSION_TEXT = "Version 1.01 94-10-17";
@@ -65,4 +69,15 @@ void report_outcome(Outcome outcome, std::string_view option_character, std::FIL
       std::fputs(text_of(outcome).text, err);
       return;
   }
+}
+
+void report_path_hint(const std::string& option_group, std::FILE* err) {
+  struct stat st {};
+  if (!option_group.starts_with("/") || ::stat(option_group.c_str(), &st) != 0) return;
+  std::string dos_path = option_group;
+  for (char& c : dos_path) {
+    if (c == '/') c = '\\';
+  }
+  std::fprintf(err, "hint: an argument that starts with / is a group of options; write the path as %s\n",
+               dos_path.c_str());
 }

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "cli/messages.h"
+#include "platform/progress_line.h"
 #include "play/play_wave.h"
 #include "wave/loaders.h"
+#include "wave/riff_note.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ int run_sequence(const PlayOptions& options, CharSet charset) {
   // Two file bytes a 16-bit sample, counted in 32 bits (at most 2 * 1,048,560);
   // an odd last byte is not counted.
   progress.print_size(sixteen_bit ? static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(count)) : count);
+  // Host additions that change nothing the player does: what a RIFF header
+  // at the file's start says, and the wave's length for the time played
+  // on a terminal.
+  note_riff_header(options.wave_name, charset);
+  progress_wave_samples(count);
 
   progress.print("Playing wave ... ");
   play_wave(samples, count, options.frequency, options.output);

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/fault.h"
+#include "platform/settings.h"
+#include "sound/device_sink.h"
 
 namespace {
 
@@ -52,10 +56,31 @@ void check_standard_output() {
   machine_fail(line);
 }
 
+// SNRL_AUDIO=device:? asks for the names that device:NAME takes.
+[[noreturn]] void list_devices() {
+  std::vector<std::string> names;
+  std::string error;
+  if (!list_audio_devices(names, error)) {
+    put_error_line(error.c_str());
+    std::exit(1);
+  }
+  for (const std::string& name : names) std::printf("%s\n", name.c_str());
+  std::exit(0);
+}
+
 }  // namespace
 
 void dos_start() {
   signal(SIGXFSZ, SIG_IGN);
   std::atexit(check_standard_output);
   std::set_terminate(on_terminate);
+  // The machine's settings come before the program: a bad one is the only
+  // thing printed.
+  MachineSettings settings;
+  std::string error;
+  if (!parse_settings(settings_from_environment(), settings, error)) {
+    put_error_line(error.c_str());
+    std::exit(1);
+  }
+  if (settings.audio == MachineSettings::Audio::list_devices) list_devices();
 }

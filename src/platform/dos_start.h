@@ -1,6 +1,12 @@
 // What happens on the host before the player's first instruction, as DOS
 // and the machine would have it: called once, first thing in main.
 //
+// - The machine is switched on before DOS runs the program: its settings
+//   (settings.h) are read and checked first, and a bad value is one
+//   "error: " line and status 1 with nothing else printed.
+//   SNRL_AUDIO=device:? prints the audio devices' names, one a line, and
+//   ends the program with status 0 (status 1 and one line when there are
+//   none).
 // - SIGXFSZ is ignored, so that a write past a file-size limit (the trace,
 //   the audio file) fails with EFBIG and is reported like any other failed
 //   write instead of killing the process without a word.

@@ -18,7 +18,18 @@ void set_fault_hook(FaultHook hook, void* context) {
 
 void* fault_hook_context() { return fault_context; }
 
+namespace {
+bool progress_line_open = false;
+}  // namespace
+
+void set_progress_line_open(bool open) { progress_line_open = open; }
+
 void put_error_line(const char* line) {
+  if (progress_line_open) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    progress_line_open = false;
+  }
   std::size_t n = std::strlen(line);
   if (n > 0 && line[n - 1] == '\n') --n;
   for (std::size_t i = 0; i < n; ++i) {

@@ -23,6 +23,14 @@ void* fault_hook_context();
 // the sound output returns them.
 [[noreturn]] void machine_fail(const char* line);
 
+// The player's progress line ("Playing wave ... ") is open on standard
+// output while its machine runs: the player prints it before its first
+// hardware operation, which creates the machine, and ends it before the
+// program exits, when the machine's time ends. The machine says when.
+// While it is open, put_error_line ends it first, so that every message
+// is a line of its own.
+void set_progress_line_open(bool open);
+
 // Writes one message line to standard error, ending it with a newline.
 // Messages quote what the user gave (paths, device names), which may hold
 // control characters: each is written as \xNN, so that the message stays

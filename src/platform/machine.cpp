@@ -29,7 +29,8 @@ Machine::Machine(MachineConfig config)
       next_advance_(sound_ ? sound_->next_render() : Pit8253::NEVER),
       trace_(std::move(config.trace)),
       trace_file_(config.trace_file),
-      trace_name_(std::move(config.trace_name)) {
+      trace_name_(std::move(config.trace_name)),
+      progress_(std::move(config.progress)) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
@@ -123,6 +124,8 @@ void Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
     machine_fault("internal error: vector %02x is not emulated (only 08, IRQ 0)", number);
   if (!handler) machine_fault("internal error: a null handler installed on vector %02x", number);
   if (trace_) [[unlikely]] trace_->setvec(now_, number, handler == bios_timer_handler);
+  // The BIOS's handler back on the vector: the playback is over.
+  if (progress_ && handler == bios_timer_handler) progress_->erase();
   timer_vector_ = handler;
 }
 
@@ -186,6 +189,7 @@ void Machine::advance_sound() {
   std::string error;
   if (!sound_->advance(now_, error)) machine_fail(error.c_str());
   next_advance_ = sound_->next_render();
+  if (progress_) progress_->show(now_, pit_.count_register(0) ? pit_.count_register(0) : 65536u);
 }
 
 bool Machine::finish(std::string& error) {

@@ -29,6 +29,7 @@
 #include "platform/pit8253.h"
 #include "platform/port_map.h"
 #include "platform/printer_latch.h"
+#include "platform/progress_line.h"
 #include "platform/system_port.h"
 #include "platform/trace.h"
 #include "sound/sound.h"
@@ -39,6 +40,7 @@ struct MachineConfig {
   std::unique_ptr<Trace> trace;      // null: no trace
   std::FILE* trace_file = nullptr;   // closed by finish(), when the machine owns it
   std::string trace_name;            // for the message when writing the trace fails
+  std::unique_ptr<ProgressLine> progress;  // null: no time played shown
 };
 
 class Machine {
@@ -237,4 +239,5 @@ class Machine {
   std::unique_ptr<Trace> trace_;
   std::FILE* trace_file_;
   std::string trace_name_;
+  std::unique_ptr<ProgressLine> progress_;
 };

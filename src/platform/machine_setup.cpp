@@ -6,6 +6,7 @@
 #include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos_file.h"
 #include "platform/fault.h"
@@ -46,6 +47,7 @@ void refuse_clobbering(const MachineSettings& settings) {
 }
 
 void finish_at_exit() {
+  set_progress_line_open(false);
   std::string error;
   if (!run_machine->finish(error)) machine_fail(error.c_str());
 }
@@ -83,6 +85,11 @@ Machine* create_machine() {
     config.trace = std::make_unique<Trace>(config.trace_file);
     config.trace_name = settings.trace_path;
   }
+  // The time played, where a user watches it: playing on the device, on a
+  // terminal. A file or no sound ends in milliseconds.
+  if (settings.audio == MachineSettings::Audio::device && settings.progress && progress_wave_samples() > 0 &&
+      isatty(STDOUT_FILENO))
+    config.progress = std::make_unique<ProgressLine>(stdout, settings.clock_hz, progress_wave_samples());
   run_machine = new Machine(std::move(config));
   std::atexit(finish_at_exit);
   return run_machine;
@@ -90,6 +97,7 @@ Machine* create_machine() {
 }  // namespace
 
 Machine* Machine::create_from_environment() {
+  set_progress_line_open(true);
   // No memory for the machine is one line like any other failure; the
   // unwinding has removed what was made (the audio file's temporary).
   try {

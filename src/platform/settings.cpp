@@ -12,12 +12,37 @@ std::string bad(const char* name, const char* value, const char* why) {
   return std::string("error: ") + name + "=" + value + ": " + why + "\n";
 }
 
+// Whether v ends in suffix (lower case), letters in any case: OUT.WAV is a
+// .wav file, as the wave names themselves are matched.
+bool ends_with_nocase(std::string_view v, std::string_view suffix) {
+  if (v.size() < suffix.size()) return false;
+  const std::string_view tail = v.substr(v.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+// A file name with something before its .wav or .flac, in the name's last
+// component.
+bool audio_file_name(std::string_view v) {
+  for (std::string_view ext : {".wav", ".flac"}) {
+    if (!ends_with_nocase(v, ext)) continue;
+    const std::string_view stem = v.substr(0, v.size() - ext.size());
+    return !stem.empty() && !stem.ends_with('/');
+  }
+  return false;
+}
+
 bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
   const std::string_view v(value);
   if (v == "none") {
     s.audio = MachineSettings::Audio::none;
   } else if (v == "device") {
     s.audio = MachineSettings::Audio::device;
+  } else if (v == "device:?") {
+    s.audio = MachineSettings::Audio::list_devices;
   } else if (v.starts_with("device:")) {
     if (v.size() == 7) {
       error = bad("SNRL_AUDIO", value, "no device name after \"device:\"");
@@ -25,13 +50,12 @@ bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
     }
     s.audio = MachineSettings::Audio::device;
     s.device_name = v.substr(7);
-  } else if (v.size() > 4 && (v.ends_with(".wav") || v.ends_with(".flac")) && !v.ends_with("/.wav") &&
-             !v.ends_with("/.flac") && v != ".flac") {
+  } else if (audio_file_name(v)) {
     s.audio = MachineSettings::Audio::file;
     s.audio_path = v;
   } else {
     error = bad("SNRL_AUDIO", value,
-                "expected device, device:NAME, none, or a file name ending in .wav or .flac");
+                "expected device, device:NAME, device:?, none, or a file name ending in .wav or .flac");
     return false;
   }
   return true;
@@ -67,16 +91,26 @@ bool parse_rate(const char* value, MachineSettings& s, std::string& error) {
 }
 }  // namespace
 
+bool parse_progress(const char* value, MachineSettings& s, std::string& error) {
+  const std::string_view v(value);
+  if (v != "on" && v != "off") {
+    error = bad("SNRL_PROGRESS", value, "expected on or off");
+    return false;
+  }
+  s.progress = v == "on";
+  return true;
+}
+
 SettingsText settings_from_environment() {
   return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
-                      std::getenv("SNRL_TRACE")};
+                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS")};
 }
 
 bool parse_settings(const SettingsText& text, MachineSettings& settings, std::string& error) {
   settings = MachineSettings{};
-  const char* const values[] = {text.audio, text.clock, text.rate, text.trace};
-  const char* const names[] = {"SNRL_AUDIO", "SNRL_CLOCK", "SNRL_RATE", "SNRL_TRACE"};
-  for (int i = 0; i < 4; ++i) {
+  const char* const values[] = {text.audio, text.clock, text.rate, text.trace, text.progress};
+  const char* const names[] = {"SNRL_AUDIO", "SNRL_CLOCK", "SNRL_RATE", "SNRL_TRACE", "SNRL_PROGRESS"};
+  for (int i = 0; i < 5; ++i) {
     if (values[i] && !*values[i]) {
       error = std::string("error: ") + names[i] + " is set but empty\n";
       return false;
@@ -85,6 +119,7 @@ bool parse_settings(const SettingsText& text, MachineSettings& settings, std::st
   if (text.audio && !parse_audio(text.audio, settings, error)) return false;
   if (text.clock && !parse_clock(text.clock, settings, error)) return false;
   if (text.rate && !parse_rate(text.rate, settings, error)) return false;
+  if (text.progress && !parse_progress(text.progress, settings, error)) return false;
   if (text.trace) settings.trace_path = text.trace;
   return true;
 }

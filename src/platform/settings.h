@@ -1,12 +1,15 @@
-// The emulated machine's settings, read once from the environment when the
-// machine is created (the command line belongs to the player):
+// The emulated machine's settings, read from the environment (the command
+// line belongs to the player): checked when the program starts, before the
+// command line is looked at, and taken by the machine when it is created.
 //
-//   SNRL_AUDIO  device | device:NAME | none | PATH ending in .wav or .flac
-//               (default device)
-//   SNRL_CLOCK  2.4576 | 1.9968: the 8253's input clock in MHz (default 2.4576)
-//   SNRL_RATE   output samples per second, a whole number 8000 to 192000
-//               (default 48000)
-//   SNRL_TRACE  PATH of the trace file (default: no trace)
+//   SNRL_AUDIO     device | device:NAME | device:? (list the devices) | none |
+//                  PATH ending in .wav or .flac in any case (default device)
+//   SNRL_CLOCK     2.4576 | 1.9968: the 8253's input clock in MHz (default 2.4576)
+//   SNRL_RATE      output samples per second, a whole number 8000 to 192000
+//                  (default 48000)
+//   SNRL_TRACE     PATH of the trace file (default: no trace)
+//   SNRL_PROGRESS  on | off: the time played, on a terminal, while the device
+//                  plays (default on)
 //
 // A variable that is set but empty is a bad value, not the default.
 #pragma once
@@ -15,25 +18,26 @@
 #include <string>
 
 struct MachineSettings {
-  enum class Audio { device, file, none };
+  enum class Audio { device, file, none, list_devices };
   Audio audio = Audio::device;
   std::string device_name;           // Audio::device: empty for the default device
   std::string audio_path;            // Audio::file
   std::uint32_t clock_hz = 2457600;  // 2457600 or 1996800
   std::uint32_t rate = 48000;
   std::string trace_path;            // empty: no trace
+  bool progress = true;
 };
 
-// The raw values of the four variables; null for one that is not set.
+// The raw values of the variables; null for one that is not set.
 struct SettingsText {
   const char* audio = nullptr;
   const char* clock = nullptr;
   const char* rate = nullptr;
   const char* trace = nullptr;
+  const char* progress = nullptr;
 };
 
-// The values of SNRL_AUDIO, SNRL_CLOCK, SNRL_RATE and SNRL_TRACE now in the
-// environment.
+// The values of the SNRL_* variables now in the environment.
 SettingsText settings_from_environment();
 
 // Parses the values. On a bad value returns false and sets error to one line

@@ -50,6 +50,28 @@ Uint16 buffer_frames(std::uint32_t rate) {
   return frames;
 }
 
+constexpr const char* ADVICE = "; SNRL_AUDIO=FILE.wav writes a file instead.\n";
+
+// SDL's audio subsystem, started; null with error set when it cannot be.
+// The caller quits the subsystem again.
+const SdlAudio* start_audio(std::string& error) {
+  std::string missing;
+  const SdlAudio* sdl = sdl_audio(missing);
+  if (!sdl) {
+    error = "error: no audio device could be opened (" + missing + ")" + ADVICE;
+    return nullptr;
+  }
+  // SDL would otherwise turn SIGINT and SIGTERM into quit events that
+  // nobody reads; the program is to end by them as usual.
+  sdl->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  quieten_alsa();
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = "error: no audio device could be opened (" + sdl_reason(*sdl) + ")" + ADVICE;
+    return nullptr;
+  }
+  return sdl;
+}
+
 class DeviceSink final : public Sink {
  public:
   DeviceSink() = default;
@@ -96,21 +118,8 @@ class DeviceSink final : public Sink {
 };
 
 bool DeviceSink::open(const std::string& name, std::uint32_t rate, std::string& error) {
-  const std::string advice = "; SNRL_AUDIO=FILE.wav writes a file instead.\n";
-  std::string missing;
-  sdl_ = sdl_audio(missing);
-  if (!sdl_) {
-    error = "error: no audio device could be opened (" + missing + ")" + advice;
-    return false;
-  }
-  // SDL would otherwise turn SIGINT and SIGTERM into quit events that
-  // nobody reads; the program is to end by them as usual.
-  sdl_->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-  quieten_alsa();
-  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = "error: no audio device could be opened (" + sdl_reason(*sdl_) + ")" + advice;
-    return false;
-  }
+  sdl_ = start_audio(error);
+  if (!sdl_) return false;
   subsystem_ = true;
 
   SDL_AudioSpec want{};
@@ -123,7 +132,7 @@ bool DeviceSink::open(const std::string& name, std::uint32_t rate, std::string& 
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0 || have.freq <= 0) {
     const std::string which = name.empty() ? "" : " '" + name + "'";
-    error = "error: no audio device" + which + " could be opened (" + sdl_reason(*sdl_) + ")" + advice;
+    error = "error: no audio device" + which + " could be opened (" + sdl_reason(*sdl_) + ")" + ADVICE;
     abandon();
     return false;
   }
@@ -205,4 +214,19 @@ std::unique_ptr<Sink> open_device_sink(const std::string& name, std::uint32_t ra
   auto sink = std::make_unique<DeviceSink>();
   if (!sink->open(name, rate, error)) return nullptr;
   return sink;
+}
+
+bool list_audio_devices(std::vector<std::string>& names, std::string& error) {
+  const SdlAudio* sdl = start_audio(error);
+  if (!sdl) return false;
+  const int count = sdl->GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    if (const char* name = sdl->GetAudioDeviceName(i, 0)) names.emplace_back(name);
+  }
+  sdl->QuitSubSystem(SDL_INIT_AUDIO);
+  if (names.empty()) {
+    error = std::string("error: no audio devices were found") + ADVICE;
+    return false;
+  }
+  return true;
 }

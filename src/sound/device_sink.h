@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sound/sink.h"
 
@@ -19,3 +20,8 @@
 // that rate (Sink::rate). Fails with one "error: " line giving SDL's reason
 // and pointing at SNRL_AUDIO=FILE.wav.
 std::unique_ptr<Sink> open_device_sink(const std::string& name, std::uint32_t rate, std::string& error);
+
+// The names of the output devices that open_device_sink takes, as the
+// backend SDL_AUDIODRIVER chooses lists them. false, with error set to one
+// "error: " line, when there is no audio at all or no device to name.
+bool list_audio_devices(std::vector<std::string>& names, std::string& error);

@@ -27,7 +27,9 @@ const SdlAudio* sdl_audio(std::string& reason) {
       !library.bind("SDL_GetAudioDeviceStatus", found.GetAudioDeviceStatus, reason) ||
       !library.bind("SDL_QueueAudio", found.QueueAudio, reason) ||
       !library.bind("SDL_GetQueuedAudioSize", found.GetQueuedAudioSize, reason) ||
-      !library.bind("SDL_ClearQueuedAudio", found.ClearQueuedAudio, reason))
+      !library.bind("SDL_ClearQueuedAudio", found.ClearQueuedAudio, reason) ||
+      !library.bind("SDL_GetNumAudioDevices", found.GetNumAudioDevices, reason) ||
+      !library.bind("SDL_GetAudioDeviceName", found.GetAudioDeviceName, reason))
     return nullptr;
   calls = found;
   loaded = true;

@@ -24,6 +24,8 @@ struct SdlAudio {
   decltype(&SDL_QueueAudio) QueueAudio;
   decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize;
   decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio;
+  decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices;
+  decltype(&SDL_GetAudioDeviceName) GetAudioDeviceName;
 };
 
 // SDL2's calls, the library loaded on the first call and kept for the rest

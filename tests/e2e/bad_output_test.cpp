@@ -27,15 +27,21 @@ struct SettingCase {
   const char* label;
   const char* variable;
   std::string value;
+  // A value that cannot be read is refused as the program starts; one that
+  // reads well but cannot be opened (a device, a trace file) when the
+  // machine starts, at the first hardware operation, with the open
+  // "Playing wave ... " line ended first.
+  bool at_start = true;
 };
 
 void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.label; }
 
 class BadSetting : public testing::TestWithParam<SettingCase> {};
 
-// Settings are read when the machine is made, after the wave has loaded:
-// the size line is out, then one line naming the variable, and no sound
-// file (nor trace) is made.
+// One line naming the variable, status 1, and no sound file (nor trace)
+// made. A value refused at the start is all that is printed, whatever the
+// command line: with no arguments at all (the usage banner) or with a bad
+// option, it is not looked at.
 TEST_P(BadSetting, OneLineNamingTheVariable) {
   const SettingCase& c = GetParam();
   TempDir dir;
@@ -45,14 +51,19 @@ TEST_P(BadSetting, OneLineNamingTheVariable) {
   if (std::string(c.variable) == "SNRL_AUDIO") env.clear();
   env.emplace_back(c.variable, c.value);
   if (std::string(c.label) == "AudioDriverMissing") env.emplace_back("SDL_AUDIODRIVER", "nosuchdriver");
-  const RunResult r = run_binary(snrl_binary(), {"a"}, {.env = env, .cwd = dir.path()});
-  EXPECT_EQ(r.out, loaded(100) + playing);
-  expect_one_error_line(r.err);
-  EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-  EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+  std::vector<std::vector<std::string>> command_lines{{"a"}};
+  if (c.at_start) command_lines.insert(command_lines.end(), {{}, {"-x", "a"}});
+  for (const std::vector<std::string>& args : command_lines) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    const RunResult r = run_binary(snrl_binary(), args, {.env = env, .cwd = dir.path()});
+    EXPECT_EQ(r.out, c.at_start ? "" : loaded(100) + playing + "\n");
+    expect_one_error_line(r.err);
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+  }
 }
 
 const SettingCase setting_cases[] = {
@@ -61,12 +72,11 @@ const SettingCase setting_cases[] = {
     {"AudioCapitalWord", "SNRL_AUDIO", "DEVICE"},
     {"AudioTrailingSpace", "SNRL_AUDIO", "none "},
     {"AudioDeviceNoName", "SNRL_AUDIO", "device:"},
-    {"AudioDeviceMissing", "SNRL_AUDIO", "device:no such device"},
-    {"AudioDriverMissing", "SNRL_AUDIO", "device"},
+    {"AudioDeviceMissing", "SNRL_AUDIO", "device:no such device", false},
+    {"AudioDriverMissing", "SNRL_AUDIO", "device", false},
     {"AudioOtherExtension", "SNRL_AUDIO", "out.mp3"},
-    {"AudioCapitalWav", "SNRL_AUDIO", "OUT.WAV"},
-    {"AudioCapitalFlac", "SNRL_AUDIO", "out.FLAC"},
     {"AudioOnlyExtension", "SNRL_AUDIO", ".wav"},
+    {"AudioOnlyExtensionInCapitals", "SNRL_AUDIO", ".WAV"},
     {"AudioOnlyExtensionInFolder", "SNRL_AUDIO", "sub/.flac"},
     {"ClockEmpty", "SNRL_CLOCK", ""},
     {"ClockNear", "SNRL_CLOCK", "2.4577"},
@@ -85,9 +95,12 @@ const SettingCase setting_cases[] = {
     {"RateHugeDigits", "SNRL_RATE", "99999999999999999999999999999948000"},
     {"RateWrapsTo48000", "SNRL_RATE", "4295015296"},  // 2^32 + 48000 would wrap in 32 bits
     {"TraceEmpty", "SNRL_TRACE", ""},
-    {"TraceMissingFolder", "SNRL_TRACE", "nosuch/trace.txt"},
-    {"TraceFolder", "SNRL_TRACE", "."},
-    {"TraceUnderAFile", "SNRL_TRACE", "A.DAT/trace.txt"},
+    {"TraceMissingFolder", "SNRL_TRACE", "nosuch/trace.txt", false},
+    {"TraceFolder", "SNRL_TRACE", ".", false},
+    {"TraceUnderAFile", "SNRL_TRACE", "A.DAT/trace.txt", false},
+    {"ProgressEmpty", "SNRL_PROGRESS", ""},
+    {"ProgressWord", "SNRL_PROGRESS", "yes"},
+    {"ProgressCapitals", "SNRL_PROGRESS", "OFF"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(setting_cases),
@@ -118,7 +131,7 @@ TEST_P(Clobbering, RefusedAndEveryFileKept) {
   dir.write("trace.txt", "an earlier trace\n");
   const Snapshot before = snapshot(dir.path());
   const RunResult r = run_binary(snrl_binary(), {"-d", c.wave}, {.env = c.env, .cwd = dir.path()});
-  EXPECT_EQ(r.out, loaded(100) + playing);
+  EXPECT_EQ(r.out, loaded(100) + playing + "\n");
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
@@ -153,7 +166,7 @@ struct OutputCase {
 
 // A target that cannot be opened is refused as the machine starts, a write
 // that fails later where it fails: either way the playback ends there,
-// without its last word.
+// without its last word, its open line ended before the message.
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.label; }
 
 class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
@@ -178,7 +191,7 @@ TEST_P(UnwritableOutput, RefusedAndTargetKept) {
                                  {.env = {{"SNRL_AUDIO", c.target}},
                                   .cwd = dir.path(),
                                   .file_size_limit = c.file_size_limit});
-  EXPECT_EQ(r.out, loaded(88200) + playing);
+  EXPECT_EQ(r.out, loaded(88200) + playing + "\n");
   expect_one_error_line(r.err);
   EXPECT_TRUE(r.err.starts_with("error: cannot write " + c.target + ": ")) << r.err;
   EXPECT_EQ(r.status, 1);

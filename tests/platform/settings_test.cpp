@@ -14,6 +14,7 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(s.clock_hz, 2457600u);
   EXPECT_EQ(s.rate, 48000u);
   EXPECT_EQ(s.trace_path, "");
+  EXPECT_TRUE(s.progress);
 }
 
 struct Good {
@@ -24,6 +25,7 @@ struct Good {
   std::uint32_t clock_hz;
   std::uint32_t rate;
   const char* trace;
+  bool progress = true;
 };
 
 TEST(Settings, AcceptedValues) {
@@ -34,6 +36,10 @@ TEST(Settings, AcceptedValues) {
       {{"device:USB Audio", "2.4576", "192000", "t.txt"}, A::device, "USB Audio", "", 2457600, 192000, "t.txt"},
       {{"out/a.wav", nullptr, "044100", nullptr}, A::file, "", "out/a.wav", 2457600, 44100, ""},
       {{"b.flac", nullptr, nullptr, "/tmp/x y"}, A::file, "", "b.flac", 2457600, 48000, "/tmp/x y"},
+      // The extension in any case, as wave names are matched.
+      {{"OUT.WAV", nullptr, nullptr, nullptr, "off"}, A::file, "", "OUT.WAV", 2457600, 48000, "", false},
+      {{"x/Song.FlAc", nullptr, nullptr, nullptr, "on"}, A::file, "", "x/Song.FlAc", 2457600, 48000, ""},
+      {{"device:?", nullptr, nullptr, nullptr}, A::list_devices, "", "", 2457600, 48000, ""},
   };
   for (const Good& g : good) {
     MachineSettings s;
@@ -45,6 +51,7 @@ TEST(Settings, AcceptedValues) {
     EXPECT_EQ(s.clock_hz, g.clock_hz);
     EXPECT_EQ(s.rate, g.rate);
     EXPECT_EQ(s.trace_path, g.trace);
+    EXPECT_EQ(s.progress, g.progress);
   }
 }
 
@@ -54,7 +61,7 @@ struct Bad {
 };
 
 TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
-  const char* audio_why = ": expected device, device:NAME, none, or a file name ending in .wav or .flac\n";
+  const char* audio_why = ": expected device, device:NAME, device:?, none, or a file name ending in .wav or .flac\n";
   const char* rate_why = ": expected a whole number of samples per second from 8000 to 192000\n";
   const char* clock_why = ": expected 2.4576 or 1.9968 (the timer clock in MHz)\n";
   const Bad bad[] = {
@@ -62,8 +69,8 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
       {{"speaker", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=speaker"},
       {{"Device", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=Device"},
       {{"out.mp3", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=out.mp3"},
-      {{"out.WAV", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=out.WAV"},
       {{".wav", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.wav"},
+      {{".FLAC", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.FLAC"},
       {{"dir/.flac", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=dir/.flac"},
       {{"device:", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=device:: no device name after \"device:\"\n"},
       {{nullptr, "", nullptr, nullptr}, "error: SNRL_CLOCK is set but empty\n"},
@@ -79,6 +86,8 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
       {{nullptr, nullptr, "48k", nullptr}, "error: SNRL_RATE=48k"},
       {{nullptr, nullptr, "4294967296048000", nullptr}, "error: SNRL_RATE=4294967296048000"},
       {{nullptr, nullptr, nullptr, ""}, "error: SNRL_TRACE is set but empty\n"},
+      {{nullptr, nullptr, nullptr, nullptr, ""}, "error: SNRL_PROGRESS is set but empty\n"},
+      {{nullptr, nullptr, nullptr, nullptr, "yes"}, "error: SNRL_PROGRESS=yes: expected on or off\n"},
   };
   for (const Bad& b : bad) {
     MachineSettings s;

@@ -57,7 +57,17 @@ RunningBinary::RunningBinary(const std::string& program, const std::vector<std::
                              const RunOptions& options) {
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.terminal) {
+    // The terminal's two ends stand in for the pipe's: the child writes to
+    // the terminal, the test reads what the terminal shows.
+    out_pipe[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (out_pipe[0] < 0 || grantpt(out_pipe[0]) != 0 || unlockpt(out_pipe[0]) != 0)
+      throw std::runtime_error("no pseudo-terminal");
+    out_pipe[1] = open(ptsname(out_pipe[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (out_pipe[1] < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+  } else if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   if (pipe2(err_pipe, O_CLOEXEC) != 0) {
     close(out_pipe[0]);
     close(out_pipe[1]);

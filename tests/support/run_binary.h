@@ -20,8 +20,8 @@ struct RunOptions {
   // Variables to set ("NAME", "value") on top of the test's environment;
   // every SNRL_* variable of the test's own environment is removed first so
   // that only these reach the program.
-  std::vector<std::pair<std::string, std::string>> env;
-  std::string cwd;          // working directory, empty for the test's own
+  std::vector<std::pair<std::string, std::string>> env = {};
+  std::string cwd = {};  // working directory, empty for the test's own
   int timeout_seconds = 120;
   // RLIMIT_FSIZE of the child in bytes (as `ulimit -f` sets it); 0 leaves
   // the test's own limit.
@@ -32,6 +32,10 @@ struct RunOptions {
   // Standard output: collected through a pipe (empty), or sent to this file
   // instead (out stays empty), or closed ("-").
   std::string stdout_to = {};
+  // Standard output a terminal (a pseudo-terminal), as in an interactive
+  // shell; out then holds what reached the terminal, newlines as the
+  // terminal sends them ("\r\n").
+  bool terminal = false;
 };
 
 // Runs program with argv[1..] = args, standard input from /dev/null.
