@@ -1,6 +1,7 @@
 #include "sound/synth/output_stage.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::vector<std::int16_t>& out) {
   const std::size_t skip = std::min(lead_, count);
@@ -24,18 +25,22 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
     blocked = offset + static_cast<std::int32_t>(sum);
   };
   for (std::size_t i = 0; i < skip; ++i) advance(i);
-  // The rounded products of the levels between low and high lie in 16 bits,
-  // so that one clamp is the whole saturation. The level is taken relative
-  // to low, and low * mul + 2^39 added after the product: the same sum in
-  // one add. A level past the ends is rare (a gain above 1 on a loud
-  // passage), hence the branch.
+  // The rounded products of the levels between low and high lie in 16 bits;
+  // a level past them saturates at the 16-bit extremes. (With a large gain
+  // one unit of level is many output units, so the product at low or high
+  // itself can fall short of the extreme.) The level is taken relative to
+  // low, and low * mul + 2^39 added after the product: the same sum in one
+  // add. A level past the ends is rare (a gain above 1 on a loud passage),
+  // hence the branch.
   const std::int64_t mul = mul_, low = low_, range = high_ - low_;
   const std::int64_t bias = low_ * mul_ + (std::int64_t{1} << 39);
   auto convert = [&](std::size_t i) {
     advance(i);
-    std::int64_t above_low = blocked - low;
-    if (static_cast<std::uint64_t>(above_low) > static_cast<std::uint64_t>(range)) [[unlikely]]
-      above_low = above_low < 0 ? 0 : range;
+    const std::int64_t above_low = blocked - low;
+    if (static_cast<std::uint64_t>(above_low) > static_cast<std::uint64_t>(range)) [[unlikely]] {
+      pcm[i - skip] = above_low < 0 ? INT16_MIN : INT16_MAX;
+      return;
+    }
     pcm[i - skip] = static_cast<std::int16_t>((above_low * mul + bias) >> 40);
   };
   // Four samples a turn: the loop's own counting would be a sixth of its

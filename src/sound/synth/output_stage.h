@@ -15,9 +15,10 @@
 class OutputStage {
  public:
   // leak: the blocker's pole is 1 - leak / 2^32. Output = (blocked * mul +
-  // 2^39) >> 40 with blocked clamped to [level_low, level_high], the levels
-  // whose outputs are -32768 and 32767. The first `lead` increments run
-  // through the sum and the blocker without giving samples.
+  // 2^39) >> 40 for blocked in [level_low, level_high], the extreme levels
+  // whose outputs lie in 16 bits; below level_low it is -32768, above
+  // level_high 32767. The first `lead` increments run through the sum and
+  // the blocker without giving samples.
   OutputStage(std::int64_t leak, std::int64_t mul, std::int64_t level_low, std::int64_t level_high, std::size_t lead)
       : leak_(leak), mul_(mul), low_(level_low), high_(level_high), lead_(lead) {}
 
