@@ -40,6 +40,7 @@ Machine::Machine(MachineConfig config)
   pit_.write(PIT_COUNTER1, beep & 0xFF, 0, PitWiring{*this});
   pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
   update_irq0_usual();
+  if (trace_) trace_pins();
   set_fault_hook(on_fault, this);
 }
 
@@ -52,7 +53,7 @@ Machine::~Machine() {
 
 void Machine::on_fault(void* self) {
   Machine& m = *static_cast<Machine*>(self);
-  if (m.trace_) m.trace_->flush();
+  if (m.trace_) m.trace_->finish(m.now_);
   if (m.sound_ && !m.finished_) m.sound_->abandon();
   m.finished_ = true;
 }
@@ -96,6 +97,7 @@ void Machine::setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
   trace_->out(now_, port, value);
   port_write(port, value);
+  trace_pins();
 }
 
 void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
@@ -103,13 +105,19 @@ void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::disable_interrupts() {
-  if (trace_) [[unlikely]] trace_->cli(now_);
   interrupt_flag_ = false;
+  if (trace_) [[unlikely]] {
+    trace_->cli(now_);
+    trace_pins();
+  }
 }
 
 void Machine::enable_interrupts() {
-  if (trace_) [[unlikely]] trace_->sti(now_);
   interrupt_flag_ = true;
+  if (trace_) [[unlikely]] {
+    trace_->sti(now_);
+    trace_pins();
+  }
 }
 
 InterruptHandler Machine::get_vector(std::uint8_t number) {
@@ -149,25 +157,61 @@ void Machine::run_to_interrupt_generally() {
   if (!(master_.irr() & IRQ0)) {
     const std::uint64_t rise = pit_.next_rise(0);
     if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
-    now_ = rise;
-    pit_.run_until(rise, PitWiring{*this});
+    run_devices_to(rise);
   }
   master_.acknowledge(0);
   update_irq0_usual();
 }
 
+void Machine::run_devices_to(std::uint64_t clock) {
+  if (trace_) {
+    // From one timer edge to the next, so that the trace sees each pin
+    // change at its own clock: the 8253 reports one counter's edges before
+    // the other's.
+    for (;;) {
+      const std::uint64_t edge = std::min(pit_.next_edge(0), pit_.next_edge(1));
+      if (edge > clock) break;
+      now_ = edge;
+      pit_.run_until(edge, PitWiring{*this});
+      trace_pins();
+    }
+  }
+  now_ = clock;
+  pit_.run_until(clock, PitWiring{*this});
+}
+
+Pins Machine::pins() const {
+  Pins p;
+  p.out0 = pit_.out(0);
+  p.out1 = pit_.out(1);
+  p.beep_off = !system_.beep_connected();
+  p.speaker = speaker();
+  p.ir0 = master_.input(0);
+  p.irr0 = master_.irr() & IRQ0;
+  p.isr0 = master_.isr() & IRQ0;
+  p.imr0 = master_.imr() & IRQ0;
+  p.interrupt_flag = interrupt_flag_;
+  p.printer = latch_.value();
+  return p;
+}
+
 void Machine::traced_halt() {
-  run_to_interrupt();
+  // The general way, which the trace can follow edge by edge; it leaves the
+  // machine as the usual halt does.
+  run_to_interrupt_generally();
+  ++interrupts_;
   trace_->irq(now_, 0);
+  trace_pins();
   deliver_interrupt();
+  trace_pins();
 }
 
 void Machine::run_until(std::uint64_t clock) {
   if (clock < now_) machine_fault("internal error: run_until(%llu) before the clock %llu",
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
-  now_ = clock;
-  pit_.run_until(clock, PitWiring{*this});
+  run_devices_to(clock);
   update_irq0_usual();
+  if (trace_) trace_pins();
   if (sound_) advance_sound();
 }
 
@@ -200,7 +244,7 @@ bool Machine::finish(std::string& error) {
     error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";
     ok = false;
   };
-  if (trace_ && !trace_->flush()) trace_failed();
+  if (trace_ && !trace_->finish(now_)) trace_failed();
   if (trace_file_) {
     trace_.reset();
     if (std::fclose(trace_file_) != 0 && ok) trace_failed();

@@ -206,6 +206,11 @@ class Machine {
     if (now_ >= next_advance_) advance_sound();
   }
   [[gnu::noinline]] void run_to_interrupt_generally();
+  // Runs the devices to clock, which moves the machine's clock there.
+  void run_devices_to(std::uint64_t clock);
+  // The pins as they stand, for the trace.
+  Pins pins() const;
+  void trace_pins() { trace_->pins(now_, pins()); }
   // What of the usual halt's test changes only out of line: IRQ 0 open at
   // the master 8259A, no request of it latched, counter 0 cycling. Kept in
   // step by every operation that can change those (the mask and the 8253's

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "platform/fault.h"
 #include "platform/machine.h"
 #include "platform/settings.h"
+#include "platform/text_trace.h"
+#include "platform/vcd_trace.h"
 
 namespace {
 Machine* run_machine = nullptr;
@@ -44,6 +47,11 @@ void refuse_clobbering(const MachineSettings& settings) {
     refuse("error: SNRL_TRACE=" + settings.trace_path + " is the wave being played; name another file.\n");
   if (audio_file && same_file(settings.trace_path, settings.audio_path))
     refuse("error: SNRL_TRACE and SNRL_AUDIO name the same file (" + settings.trace_path + ").\n");
+}
+
+// A trace whose name ends in .vcd (in any case) is a Value Change Dump.
+bool vcd_name(const std::string& path) {
+  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".vcd") == 0;
 }
 
 void finish_at_exit() {
@@ -82,7 +90,12 @@ Machine* create_machine() {
       refuse("error: SNRL_TRACE=" + settings.trace_path + ": cannot create the trace file: " +
              std::strerror(saved) + "\n");
     }
-    config.trace = std::make_unique<Trace>(config.trace_file);
+    if (vcd_name(settings.trace_path)) {
+      config.trace = std::make_unique<VcdTrace>(config.trace_file, settings.clock_hz, VcdTrace::date_now(),
+                                                "snrl " SNRL_VERSION);
+    } else {
+      config.trace = std::make_unique<TextTrace>(config.trace_file);
+    }
     config.trace_name = settings.trace_path;
   }
   // The time played, where a user watches it: playing on the device, on a

@@ -60,6 +60,7 @@ class Pic8259 {
   std::uint8_t read(int a0) const;
 
   std::uint8_t imr() const { return imr_; }
+  bool input(int line) const { return levels_ >> line & 1; }
   std::uint8_t irr() const { return irr_; }
   std::uint8_t isr() const { return isr_; }
 

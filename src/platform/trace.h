@@ -1,76 +1,52 @@
-// The machine's trace: one line per operation of the program on its
-// machine, "<clock> <op> <args>\n", the clock in decimal input clocks, ports
-// and offsets as 4 and values and vectors as 2 lower-case hex digits:
+// The machine's trace: what the program did on its machine and what the
+// machine's pins did, for people who study how the PC-9800 made sound.
 //
-//   0 cli                     0 sti
-//   0 in 0002 bf              0 out 0002 bf
-//   0 bios 0501 00            0 getvec 08
-//   0 setvec 08 own           0 setvec 08 program
-//   111 irq 0                 (the handler on vector 0x08 is entered)
-//
-// Lines are formatted by hand into a large buffer and written out when it
-// fills, on flush() and on destruction, to a FILE* or appended to a string.
+// Two forms (SNRL_TRACE): the text trace (text_trace.h), a line per
+// operation of the program, and the Value Change Dump (vcd_trace.h), the
+// pins as a logic analyser would record them. The machine calls every
+// operation as it happens and reports its pins after each operation that
+// can move one and after each timer edge, so that each pin's changes reach
+// the trace at their own clocks. Clocks never go back.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
+
+// The pins a trace shows, as they stand at a clock.
+struct Pins {
+  bool out0 = true;       // 8253 counter 0 OUT: the sample clock, wired to IR0
+  bool out1 = true;       // 8253 counter 1 OUT: the beeper's pulse
+  bool beep_off = true;   // system port (8255 port C) bit 3
+  bool speaker = false;   // counter 1's OUT as it reaches the speaker
+  bool ir0 = true;        // master 8259A IR0 input
+  bool irr0 = false;      // master 8259A IR0's request, in service and mask bits
+  bool isr0 = false;
+  bool imr0 = true;
+  bool interrupt_flag = true;  // the CPU's IF
+  std::uint8_t printer = 0;    // the printer port's data latch
+  bool operator==(const Pins&) const = default;
+};
 
 class Trace {
  public:
-  // Writes to file, which the trace does not close.
-  explicit Trace(std::FILE* file);
-  // Appends to text, which must outlive the trace.
-  explicit Trace(std::string* text);
-  ~Trace();
+  Trace() = default;
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
+  virtual ~Trace() = default;
 
-  void cli(std::uint64_t clock) { word(clock, "cli", 3); end(); }
-  void sti(std::uint64_t clock) { word(clock, "sti", 3); end(); }
-  void in(std::uint64_t clock, std::uint16_t port, std::uint8_t value) {
-    word(clock, "in", 2);
-    hex4(port);
-    hex2(value);
-    end();
-  }
-  void out(std::uint64_t clock, std::uint16_t port, std::uint8_t value) {
-    word(clock, "out", 3);
-    hex4(port);
-    hex2(value);
-    end();
-  }
-  void bios(std::uint64_t clock, std::uint16_t offset, std::uint8_t value) {
-    word(clock, "bios", 4);
-    hex4(offset);
-    hex2(value);
-    end();
-  }
-  void getvec(std::uint64_t clock, std::uint8_t vector) { 
-    word(clock, "getvec", 6);
-    hex2(vector);
-    end();
-  }
-  void setvec(std::uint64_t clock, std::uint8_t vector, bool own);
-  void irq(std::uint64_t clock, int line);
-
-  // Writes out what is buffered. False when a write failed, now or before.
-  bool flush();
-
- private:
-  // Room for the longest line: 20 digits of clock and "setvec 08 program".
-  static constexpr std::size_t LONGEST_LINE = 48;
-  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
-
-  // Starts a line: the clock and the operation's name.
-  void word(std::uint64_t clock, const char* name, std::size_t length);
-  void hex4(std::uint16_t v);
-  void hex2(std::uint8_t v);
-  void end() { *at_++ = '\n'; }
-
-  std::FILE* file_ = nullptr;
-  std::string* text_ = nullptr;
-  bool failed_ = false;
-  char* at_;
-  char buffer_[BUFFER_SIZE];
+  // The program's operations, at the clock they happen.
+  virtual void cli(std::uint64_t clock) = 0;
+  virtual void sti(std::uint64_t clock) = 0;
+  virtual void in(std::uint64_t clock, std::uint16_t port, std::uint8_t value) = 0;
+  virtual void out(std::uint64_t clock, std::uint16_t port, std::uint8_t value) = 0;
+  virtual void bios(std::uint64_t clock, std::uint16_t offset, std::uint8_t value) = 0;
+  virtual void getvec(std::uint64_t clock, std::uint8_t vector) = 0;
+  virtual void setvec(std::uint64_t clock, std::uint8_t vector, bool own) = 0;
+  // The CPU acknowledges IRQ line and enters the handler on its vector.
+  virtual void irq(std::uint64_t clock, int line) = 0;
+  // The pins at clock; first called for the machine's state at its
+  // creation, at clock 0.
+  virtual void pins(std::uint64_t clock, const Pins& pins) = 0;
+  // The machine's time ends at clock: writes out everything. False when a
+  // write failed, now or before.
+  virtual bool finish(std::uint64_t clock) = 0;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pc98_machine.h"
+#include "platform/text_trace.h"
 #include "play/play_state.h"
 #include "play/play_wave.h"
 #include "recording_sink.h"
@@ -27,7 +28,7 @@ struct Rig {
     MachineConfig config;
     config.clock_hz = clock_hz;
     if (with_sound) config.sound = recording_sound(&sound, clock_hz);
-    if (with_trace) config.trace = std::make_unique<Trace>(&trace);
+    if (with_trace) config.trace = std::make_unique<TextTrace>(&trace);
     machine = std::make_unique<Machine>(std::move(config));
     pc98_use(machine.get());
   }

@@ -1,6 +1,6 @@
 // The trace's lines, exactly, and the same bytes through a file as through a
 // string however the buffer fills.
-#include "platform/trace.h"
+#include "platform/text_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-void write_every_op(Trace& t, std::uint64_t clock) {
+void write_every_op(TextTrace& t, std::uint64_t clock) {
   t.cli(clock);
   t.in(clock, 0x0002, 0xbf);
   t.out(clock, 0x3fdb, 0x06);
@@ -26,7 +26,7 @@ void write_every_op(Trace& t, std::uint64_t clock) {
 TEST(Trace, EveryOperationExactly) {
   std::string text;
   {
-    Trace t(&text);
+    TextTrace t(&text);
     write_every_op(t, 0);
     write_every_op(t, 18446744073709551615u);
   }
@@ -46,8 +46,8 @@ TEST(Trace, FileAndStringAgreeAcrossManyBufferFills) {
   ASSERT_NE(f, nullptr);
   std::string text;
   {
-    Trace to_file(f);
-    Trace to_text(&text);
+    TextTrace to_file(f);
+    TextTrace to_text(&text);
     for (std::uint64_t i = 0; i < 20000; ++i) {
       const std::uint64_t clock = i * 999983;
       to_file.out(clock, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 7));
@@ -67,7 +67,7 @@ TEST(Trace, AFailedWriteIsReported) {
   std::FILE* full = std::fopen("/dev/full", "w");
   if (!full) GTEST_SKIP() << "no /dev/full";
   {
-    Trace t(full);
+    TextTrace t(full);
     t.cli(0);
     EXPECT_FALSE(t.flush());
     t.sti(0);

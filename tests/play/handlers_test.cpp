@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/pc98.h"
 #include "platform/pc98_machine.h"
+#include "platform/text_trace.h"
 #include "play/handlers.h"
 #include "play/play_state.h"
 #include "play/play_wave.h"
@@ -22,7 +23,7 @@ struct Rig {
   explicit Rig(std::uint32_t clock_hz = 2457600) {
     MachineConfig config;
     config.clock_hz = clock_hz;
-    config.trace = std::make_unique<Trace>(&trace);
+    config.trace = std::make_unique<TextTrace>(&trace);
     machine = std::make_unique<Machine>(std::move(config));
     pc98_use(machine.get());
   }

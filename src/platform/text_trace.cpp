@@ -1,4 +1,4 @@
-#include "platform/trace.h"
+#include "platform/text_trace.h"
 
 #include <cstring>
 
@@ -6,11 +6,11 @@ namespace {
 constexpr char HEX[] = "0123456789abcdef";
 }
 
-Trace::Trace(std::FILE* file) : file_(file), at_(buffer_) {}
-Trace::Trace(std::string* text) : text_(text), at_(buffer_) {}
-Trace::~Trace() { flush(); }
+TextTrace::TextTrace(std::FILE* file) : file_(file), at_(buffer_) {}
+TextTrace::TextTrace(std::string* text) : text_(text), at_(buffer_) {}
+TextTrace::~TextTrace() { flush(); }
 
-void Trace::word(std::uint64_t clock, const char* name, std::size_t length) {
+void TextTrace::word(std::uint64_t clock, const char* name, std::size_t length) {
   if (static_cast<std::size_t>(buffer_ + BUFFER_SIZE - at_) < LONGEST_LINE) flush();
   char digits[20];
   char* d = digits + sizeof digits;
@@ -26,7 +26,7 @@ void Trace::word(std::uint64_t clock, const char* name, std::size_t length) {
   at_ += length;
 }
 
-void Trace::hex4(std::uint16_t v) {
+void TextTrace::hex4(std::uint16_t v) {
   at_[0] = ' ';
   at_[1] = HEX[v >> 12];
   at_[2] = HEX[(v >> 8) & 15];
@@ -35,14 +35,14 @@ void Trace::hex4(std::uint16_t v) {
   at_ += 5;
 }
 
-void Trace::hex2(std::uint8_t v) {
+void TextTrace::hex2(std::uint8_t v) {
   at_[0] = ' ';
   at_[1] = HEX[v >> 4];
   at_[2] = HEX[v & 15];
   at_ += 3;
 }
 
-void Trace::setvec(std::uint64_t clock, std::uint8_t vector, bool own) {
+void TextTrace::setvec(std::uint64_t clock, std::uint8_t vector, bool own) {
   word(clock, "setvec", 6);
   hex2(vector);
   if (own) {
@@ -55,7 +55,7 @@ void Trace::setvec(std::uint64_t clock, std::uint8_t vector, bool own) {
   end();
 }
 
-void Trace::irq(std::uint64_t clock, int line) {
+void TextTrace::irq(std::uint64_t clock, int line) {
   word(clock, "irq", 3);
   at_[0] = ' ';
   at_[1] = static_cast<char>('0' + line);
@@ -63,7 +63,7 @@ void Trace::irq(std::uint64_t clock, int line) {
   end();
 }
 
-bool Trace::flush() {
+bool TextTrace::flush() {
   const std::size_t n = static_cast<std::size_t>(at_ - buffer_);
   at_ = buffer_;
   if (text_) {

@@ -1,0 +1,210 @@
+#include "platform/vcd_trace.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+enum class Pin { out0, out1, beep_off, speaker, ir0, irr0, isr0, imr0, interrupt_flag, inta, printer };
+
+// One signal: its scope, its name, the pin it shows and, for a bit of the
+// printer latch, which bit. The latch is dumped a bit a signal, data [7]
+// to data [0]: GTKWave joins such bits into the vector data[7:0], and
+// sigrok, which reads no vector values, shows each.
+struct Signal {
+  const char* scope;  // null: the machine's own scope
+  const char* name;
+  Pin pin;
+  int bit = -1;
+};
+
+constexpr Signal SIGNALS[] = {
+    {"pit", "out0", Pin::out0},        {"pit", "out1", Pin::out1},       {"sysport", "beep_off", Pin::beep_off},
+    {nullptr, "speaker", Pin::speaker}, {"pic", "ir0", Pin::ir0},         {"pic", "irr0", Pin::irr0},
+    {"pic", "isr0", Pin::isr0},         {"pic", "imr0", Pin::imr0},       {"cpu", "if", Pin::interrupt_flag},
+    {"cpu", "inta", Pin::inta},         {"printer", "data", Pin::printer, 7}, {"printer", "data", Pin::printer, 6},
+    {"printer", "data", Pin::printer, 5}, {"printer", "data", Pin::printer, 4}, {"printer", "data", Pin::printer, 3},
+    {"printer", "data", Pin::printer, 2}, {"printer", "data", Pin::printer, 1}, {"printer", "data", Pin::printer, 0},
+};
+constexpr int SIGNAL_COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
+
+// The identifier code of signal i: one printable character each, never
+// '#' or '$', which readers take for a time or a keyword.
+constexpr char code_of(int i) { return static_cast<char>('%' + i); }
+static_assert(code_of(SIGNAL_COUNT - 1) < '~');
+
+}  // namespace
+
+VcdTrace::VcdTrace(std::FILE* file, std::uint32_t clock_hz, const std::string& date, const std::string& version)
+    : file_(file), clock_hz_(clock_hz), at_(buffer_) {
+  write_header(date, version);
+}
+
+VcdTrace::~VcdTrace() { write_buffer(); }
+
+std::string VcdTrace::date_now() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != epoch && *end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  std::tm utc {};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y UTC", &utc);
+  return text;
+}
+
+void VcdTrace::write_header(const std::string& date, const std::string& version) {
+  put("$date\n  " + date + "\n$end\n");
+  put("$version\n  " + version + "\n$end\n");
+  put("$comment\n  Emulated PC-9800. The 8253's input clock runs at " + std::to_string(clock_hz_) +
+      " Hz; each time is the machine's clock (input clocks since it was created) in ns, round(clock * 1000000000 / " +
+      std::to_string(clock_hz_) + ").\n$end\n");
+  put("$timescale 1 ns $end\n");
+  put("$scope module pc98 $end\n");
+  const char* open = nullptr;
+  for (const Signal& s : SIGNALS) {
+    if (open && (!s.scope || std::strcmp(open, s.scope) != 0)) {
+      put("$upscope $end\n");
+      open = nullptr;
+    }
+    if (s.scope && !open) {
+      put(std::string("$scope module ") + s.scope + " $end\n");
+      open = s.scope;
+    }
+    std::string var = std::string("$var wire 1 ") + code_of(static_cast<int>(&s - SIGNALS)) + " " + s.name;
+    if (s.bit >= 0) var += " [" + std::to_string(s.bit) + "]";
+    put(var + " $end\n");
+  }
+  if (open) put("$upscope $end\n");
+  put("$upscope $end\n$enddefinitions $end\n");
+}
+
+namespace {
+
+bool value_of(const Signal& s, const Pins& p, bool inta) {
+  switch (s.pin) {
+    case Pin::out0: return p.out0;
+    case Pin::out1: return p.out1;
+    case Pin::beep_off: return p.beep_off;
+    case Pin::speaker: return p.speaker;
+    case Pin::ir0: return p.ir0;
+    case Pin::irr0: return p.irr0;
+    case Pin::isr0: return p.isr0;
+    case Pin::imr0: return p.imr0;
+    case Pin::interrupt_flag: return p.interrupt_flag;
+    case Pin::inta: return inta;
+    case Pin::printer: return p.printer >> s.bit & 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void VcdTrace::write_changes(const Values& values, bool all) {
+  for (int i = 0; i < SIGNAL_COUNT; ++i) {
+    const bool now = value_of(SIGNALS[i], values.pins, values.inta);
+    if (!all && now == value_of(SIGNALS[i], written_.pins, written_.inta)) continue;
+    put_char(now ? '1' : '0');
+    put_char(code_of(i));
+    put_char('\n');
+  }
+  written_ = values;
+}
+
+void VcdTrace::put_time(std::uint64_t clock) {
+  if (clock == time_written_) return;
+  time_written_ = clock;
+  // Rounded to the nearest ns from the clock itself; 128 bits hold any
+  // clock times 10^9.
+  const std::uint64_t ns =
+      static_cast<std::uint64_t>((static_cast<uint128>(clock) * 1000000000u + clock_hz_ / 2) / clock_hz_);
+  char digits[20];
+  char* d = digits + sizeof digits;
+  std::uint64_t v = ns;
+  do {
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  put_char('#');
+  put(d, static_cast<std::size_t>(digits + sizeof digits - d));
+  put_char('\n');
+}
+
+void VcdTrace::write_block(std::uint64_t clock, const Values& values) {
+  if (!started_) {
+    // The first block holds every signal's value at time 0, after all that
+    // the machine did at clock 0.
+    started_ = true;
+    put("#0\n$dumpvars\n");
+    write_changes(values, true);
+    put("$end\n");
+    return;
+  }
+  if (values.pins == written_.pins && values.inta == written_.inta) return;
+  put_time(clock);
+  write_changes(values, false);
+}
+
+void VcdTrace::advance_to(std::uint64_t clock) {
+  if (clock <= block_clock_) return;
+  write_block(block_clock_, block_);
+  block_clock_ = clock;
+  if (inta_pending_) {
+    // The pulse lasts one input clock: it falls in a block of its own
+    // unless something else changes at that clock.
+    if (inta_ends_ < clock) {
+      Values fallen = block_;
+      fallen.inta = false;
+      write_block(inta_ends_, fallen);
+    }
+    block_.inta = false;
+    inta_pending_ = false;
+  }
+}
+
+void VcdTrace::pins(std::uint64_t clock, const Pins& pins) {
+  advance_to(clock);
+  block_.pins = pins;
+}
+
+void VcdTrace::irq(std::uint64_t clock, int) {
+  advance_to(clock);
+  block_.inta = true;
+  inta_pending_ = true;
+  inta_ends_ = clock + 1;
+}
+
+bool VcdTrace::finish(std::uint64_t clock) {
+  // The last changes, the fall of a last inta pulse, and the time the
+  // machine's time ends, so that a viewer shows the whole of it.
+  advance_to(inta_pending_ && inta_ends_ > clock ? inta_ends_ : clock);
+  write_block(block_clock_, block_);
+  put_time(block_clock_);
+  write_buffer();
+  if (!failed_ && std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
+void VcdTrace::put(const char* text, std::size_t length) {
+  while (length > 0) {
+    if (at_ == buffer_ + BUFFER_SIZE) write_buffer();
+    const std::size_t room = static_cast<std::size_t>(buffer_ + BUFFER_SIZE - at_);
+    const std::size_t n = length < room ? length : room;
+    std::memcpy(at_, text, n);
+    at_ += n;
+    text += n;
+    length -= n;
+  }
+}
+
+void VcdTrace::write_buffer() {
+  const std::size_t n = static_cast<std::size_t>(at_ - buffer_);
+  at_ = buffer_;
+  if (n && !failed_ && std::fwrite(buffer_, 1, n, file_) != n) failed_ = true;
+}

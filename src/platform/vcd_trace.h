@@ -1,0 +1,95 @@
+// The machine's pins as a Value Change Dump (IEEE 1364, the format of
+// Verilog's $dumpvars), which GTKWave, PulseView and sigrok and every
+// logic-analyser tool open.
+//
+// Signals, in a scope per device of the module pc98:
+//   pit.out0, pit.out1       8253 OUT pins (counter 0 the sample clock,
+//                            counter 1 the beeper's pulse for each sample)
+//   sysport.beep_off         system port bit 3 (1: the beeper cut off)
+//   speaker                  the speaker line, as the sound hears it
+//   pic.ir0                  master 8259A IR0 (wired to counter 0's OUT)
+//   pic.irr0, pic.isr0, pic.imr0   IR0's request, in service and mask bits
+//   cpu.if                   the interrupt flag
+//   cpu.inta                 a pulse of one input clock at each interrupt
+//                            the CPU takes
+//   printer.data[7:0]        the printer port's latch, the DAC: a signal a
+//                            bit (data [7] ... data [0]), which GTKWave
+//                            shows as the vector
+//
+// Time: $timescale 1 ns, each time the machine's integer clock converted on
+// its own, round(clock * 10^9 / clock_hz), never accumulated, so it cannot
+// drift; the header's $comment gives the clock rate and this mapping. At
+// time 0 every signal's value ($dumpvars), then only changes, in time
+// order, all the changes at one clock in one time block. What a pin does
+// and undoes within one clock is not seen: the program's handlers take no
+// time, so an interrupt that is requested, taken and ended at one clock
+// shows only as its inta pulse. The dump ends with the time at which the
+// machine's time ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/trace.h"
+
+class VcdTrace final : public Trace {
+ public:
+  // Writes to file, which the trace does not close. date is the header's
+  // $date text, version its $version.
+  VcdTrace(std::FILE* file, std::uint32_t clock_hz, const std::string& date, const std::string& version);
+  ~VcdTrace() override;
+
+  // The operations show only through the pins, but for irq: the inta pulse.
+  void cli(std::uint64_t) override {}
+  void sti(std::uint64_t) override {}
+  void in(std::uint64_t, std::uint16_t, std::uint8_t) override {}
+  void out(std::uint64_t, std::uint16_t, std::uint8_t) override {}
+  void bios(std::uint64_t, std::uint16_t, std::uint8_t) override {}
+  void getvec(std::uint64_t, std::uint8_t) override {}
+  void setvec(std::uint64_t, std::uint8_t, bool) override {}
+  void irq(std::uint64_t clock, int line) override;
+  void pins(std::uint64_t clock, const Pins& pins) override;
+  bool finish(std::uint64_t clock) override;
+
+  // The $date text for now, or for SOURCE_DATE_EPOCH when it is set (as
+  // reproducible builds use it), in UTC.
+  static std::string date_now();
+
+ private:
+  struct Values {
+    Pins pins;
+    bool inta = false;
+  };
+
+  // Moves the block being gathered on to clock, writing out the one before
+  // it (and the end of an inta pulse in between).
+  void advance_to(std::uint64_t clock);
+  void write_block(std::uint64_t clock, const Values& values);
+  void write_header(const std::string& date, const std::string& version);
+  void write_dumpvars(const Values& values);
+  void write_changes(const Values& values, bool all);
+  void put(const char* text, std::size_t length);
+  void put(const std::string& text) { put(text.data(), text.size()); }
+  void put_char(char c) {
+    if (at_ == buffer_ + BUFFER_SIZE) write_buffer();
+    *at_++ = c;
+  }
+  void put_time(std::uint64_t clock);
+  void write_buffer();
+
+  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
+
+  std::FILE* file_;
+  const std::uint32_t clock_hz_;
+  bool started_ = false;      // the values at time 0 are written
+  Values written_;            // the values the dump holds so far
+  Values block_;              // the values at block_clock_, not yet written
+  std::uint64_t block_clock_ = 0;
+  std::uint64_t time_written_ = 0;  // the clock of the last time line: "#0" to begin with
+  std::uint64_t inta_ends_ = 0;  // the clock inta falls, while inta_pending_
+  bool inta_pending_ = false;
+  bool failed_ = false;
+  char* at_;
+  char buffer_[BUFFER_SIZE];
+};
