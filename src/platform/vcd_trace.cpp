@@ -1,5 +1,6 @@
 #include "platform/vcd_trace.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -87,68 +88,77 @@ void VcdTrace::write_header(const std::string& date, const std::string& version)
 
 namespace {
 
-bool value_of(const Signal& s, const Pins& p, bool inta) {
-  switch (s.pin) {
-    case Pin::out0: return p.out0;
-    case Pin::out1: return p.out1;
-    case Pin::beep_off: return p.beep_off;
-    case Pin::speaker: return p.speaker;
-    case Pin::ir0: return p.ir0;
-    case Pin::irr0: return p.irr0;
-    case Pin::isr0: return p.isr0;
-    case Pin::imr0: return p.imr0;
-    case Pin::interrupt_flag: return p.interrupt_flag;
-    case Pin::inta: return inta;
-    case Pin::printer: return p.printer >> s.bit & 1;
-  }
-  return false;
+constexpr int INTA_BIT = 9;
+static_assert(SIGNALS[INTA_BIT].pin == Pin::inta);
+constexpr VcdTrace::Levels INTA = VcdTrace::Levels{1} << INTA_BIT;
+constexpr VcdTrace::Levels ALL = (VcdTrace::Levels{1} << SIGNAL_COUNT) - 1;
+
+// The latch's bits as levels: bit 7 of the latch at signal 10 (data [7])
+// down to bit 0 at signal 17.
+constexpr std::array<VcdTrace::Levels, 256> latch_levels() {
+  std::array<VcdTrace::Levels, 256> table{};
+  for (unsigned value = 0; value < 256; ++value)
+    for (int bit = 0; bit < 8; ++bit) table[value] |= VcdTrace::Levels{value >> bit & 1} << (17 - bit);
+  return table;
+}
+constexpr std::array<VcdTrace::Levels, 256> LATCH_LEVELS = latch_levels();
+
+// The signals' order, written out: this runs at every timer edge.
+VcdTrace::Levels levels_of(const Pins& p) {
+  static_assert(SIGNALS[0].pin == Pin::out0 && SIGNALS[8].pin == Pin::interrupt_flag && SIGNALS[10].bit == 7);
+  return VcdTrace::Levels{p.out0} | VcdTrace::Levels{p.out1} << 1 | VcdTrace::Levels{p.beep_off} << 2 |
+         VcdTrace::Levels{p.speaker} << 3 | VcdTrace::Levels{p.ir0} << 4 | VcdTrace::Levels{p.irr0} << 5 |
+         VcdTrace::Levels{p.isr0} << 6 | VcdTrace::Levels{p.imr0} << 7 | VcdTrace::Levels{p.interrupt_flag} << 8 |
+         LATCH_LEVELS[p.printer];
 }
 
 }  // namespace
 
-void VcdTrace::write_changes(const Values& values, bool all) {
-  for (int i = 0; i < SIGNAL_COUNT; ++i) {
-    const bool now = value_of(SIGNALS[i], values.pins, values.inta);
-    if (!all && now == value_of(SIGNALS[i], written_.pins, written_.inta)) continue;
-    put_char(now ? '1' : '0');
+void VcdTrace::write_changes(Levels levels, bool all) {
+  for (Levels changed = all ? ALL : levels ^ written_; changed != 0; changed &= changed - 1) {
+    const int i = __builtin_ctz(changed);
+    put_char(levels >> i & 1 ? '1' : '0');
     put_char(code_of(i));
     put_char('\n');
   }
-  written_ = values;
+  written_ = levels;
 }
 
 void VcdTrace::put_time(std::uint64_t clock) {
   if (clock == time_written_) return;
   time_written_ = clock;
-  // Rounded to the nearest ns from the clock itself; 128 bits hold any
-  // clock times 10^9.
+  // Rounded to the nearest ns from the clock itself: in 64 bits while the
+  // product fits (the first two hours at either clock), else in 128.
+  constexpr std::uint64_t NS_PER_S = 1000000000u;
   const std::uint64_t ns =
-      static_cast<std::uint64_t>((static_cast<uint128>(clock) * 1000000000u + clock_hz_ / 2) / clock_hz_);
-  char digits[20];
-  char* d = digits + sizeof digits;
+      clock < UINT64_MAX / NS_PER_S
+          ? (clock * NS_PER_S + clock_hz_ / 2) / clock_hz_
+          : static_cast<std::uint64_t>((static_cast<uint128>(clock) * NS_PER_S + clock_hz_ / 2) / clock_hz_);
+  char line[24];
+  char* d = line + sizeof line;
+  *--d = '\n';
   std::uint64_t v = ns;
   do {
     *--d = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v);
-  put_char('#');
-  put(d, static_cast<std::size_t>(digits + sizeof digits - d));
-  put_char('\n');
+  *--d = '#';
+  put(d, static_cast<std::size_t>(line + sizeof line - d));
 }
 
-void VcdTrace::write_block(std::uint64_t clock, const Values& values) {
+void VcdTrace::write_block(std::uint64_t clock, Levels levels) {
   if (!started_) {
     // The first block holds every signal's value at time 0, after all that
     // the machine did at clock 0.
     started_ = true;
     put("#0\n$dumpvars\n");
-    write_changes(values, true);
+    write_changes(levels, true);
     put("$end\n");
     return;
   }
-  if (values.pins == written_.pins && values.inta == written_.inta) return;
+  if (levels == written_) return;
   put_time(clock);
-  write_changes(values, false);
+  write_changes(levels, false);
 }
 
 void VcdTrace::advance_to(std::uint64_t clock) {
@@ -158,24 +168,20 @@ void VcdTrace::advance_to(std::uint64_t clock) {
   if (inta_pending_) {
     // The pulse lasts one input clock: it falls in a block of its own
     // unless something else changes at that clock.
-    if (inta_ends_ < clock) {
-      Values fallen = block_;
-      fallen.inta = false;
-      write_block(inta_ends_, fallen);
-    }
-    block_.inta = false;
+    if (inta_ends_ < clock) write_block(inta_ends_, block_ & ~INTA);
+    block_ &= ~INTA;
     inta_pending_ = false;
   }
 }
 
 void VcdTrace::pins(std::uint64_t clock, const Pins& pins) {
   advance_to(clock);
-  block_.pins = pins;
+  block_ = levels_of(pins) | (block_ & INTA);
 }
 
 void VcdTrace::irq(std::uint64_t clock, int) {
   advance_to(clock);
-  block_.inta = true;
+  block_ |= INTA;
   inta_pending_ = true;
   inta_ends_ = clock + 1;
 }

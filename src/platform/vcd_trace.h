@@ -56,19 +56,16 @@ class VcdTrace final : public Trace {
   // reproducible builds use it), in UTC.
   static std::string date_now();
 
- private:
-  struct Values {
-    Pins pins;
-    bool inta = false;
-  };
+  // Every signal's level, a bit each in the dump's order.
+  using Levels = std::uint32_t;
 
+ private:
   // Moves the block being gathered on to clock, writing out the one before
   // it (and the end of an inta pulse in between).
   void advance_to(std::uint64_t clock);
-  void write_block(std::uint64_t clock, const Values& values);
+  void write_block(std::uint64_t clock, Levels levels);
   void write_header(const std::string& date, const std::string& version);
-  void write_dumpvars(const Values& values);
-  void write_changes(const Values& values, bool all);
+  void write_changes(Levels levels, bool all);
   void put(const char* text, std::size_t length);
   void put(const std::string& text) { put(text.data(), text.size()); }
   void put_char(char c) {
@@ -83,8 +80,8 @@ class VcdTrace final : public Trace {
   std::FILE* file_;
   const std::uint32_t clock_hz_;
   bool started_ = false;      // the values at time 0 are written
-  Values written_;            // the values the dump holds so far
-  Values block_;              // the values at block_clock_, not yet written
+  Levels written_ = 0;        // the levels the dump holds so far
+  Levels block_ = 0;          // the levels at block_clock_, not yet written
   std::uint64_t block_clock_ = 0;
   std::uint64_t time_written_ = 0;  // the clock of the last time line: "#0" to begin with
   std::uint64_t inta_ends_ = 0;  // the clock inta falls, while inta_pending_
