@@ -98,6 +98,8 @@ const SettingCase setting_cases[] = {
     {"TraceMissingFolder", "SNRL_TRACE", "nosuch/trace.txt", false},
     {"TraceFolder", "SNRL_TRACE", ".", false},
     {"TraceUnderAFile", "SNRL_TRACE", "A.DAT/trace.txt", false},
+    {"DumpMissingFolder", "SNRL_TRACE", "nosuch/trace.vcd", false},
+    {"DumpUnderAFile", "SNRL_TRACE", "A.DAT/trace.VCD", false},
     {"ProgressEmpty", "SNRL_PROGRESS", ""},
     {"ProgressWord", "SNRL_PROGRESS", "yes"},
     {"ProgressCapitals", "SNRL_PROGRESS", "OFF"},
