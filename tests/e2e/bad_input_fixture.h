@@ -8,14 +8,17 @@
 #include <map>
 #include <string>
 
-inline const std::string loading = "Loading wave ... ";
-inline const std::string playing = "Playing wave ... ";
-inline std::string loaded(long bytes) { return loading + "OK(" + std::to_string(bytes) + "bytes).\n"; }
+// Constants, not std::string objects: the tables of cases in other files
+// are made from them during static initialisation, in no set order with an
+// object's constructor.
+inline constexpr const char* loading = "Loading wave ... ";
+inline constexpr const char* playing = "Playing wave ... ";
+inline std::string loaded(long bytes) { return std::string(loading) + "OK(" + std::to_string(bytes) + "bytes).\n"; }
 inline std::string played(long bytes) { return loaded(bytes) + playing + "END.\n"; }
 
 // The existing output file every case protects.
-inline const char* const TARGET = "keep.wav";
-inline const std::string target_bytes = "an existing file the run must not touch\n";
+inline constexpr const char* TARGET = "keep.wav";
+inline constexpr const char* target_bytes = "an existing file the run must not touch\n";
 
 // Bytes that are neither silence nor a pattern a coder folds away.
 std::string noise(std::size_t n);
