@@ -39,6 +39,8 @@ struct Fault {
   const char* why;
 };
 
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
 const Fault faults[] = {
     {"InterruptsDisabled",
      [](Machine& m) {

@@ -93,6 +93,8 @@ struct Refusal {
   const char* message;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 const Refusal refusals[] = {
     {"UnknownPortWrite", [](Machine& m) { m.port_write(0x1234, 0); }, "port 1234 is not emulated \\(write 00\\)"},
     {"UnknownPortRead", [](Machine& m) { m.port_read(0x0037); }, "port 0037 is not emulated \\(read\\)"},
@@ -133,6 +135,8 @@ struct Playback {
   std::int16_t output;
   std::uint16_t period;
 };
+
+void PrintTo(const Playback& p, std::ostream* os) { *os << p.name; }
 
 const Playback playbacks[] = {
     {"Beep2457At44k", CLOCK_2457, 44.1, OUTPUT_BEEP, 56},

@@ -21,6 +21,8 @@ struct PicCase {
   std::vector<Step> steps;
 };
 
+void PrintTo(const PicCase& c, std::ostream* os) { *os << c.name; }
+
 const PicCase pic_cases[] = {
     {"RisingEdgeLatchesOnce",
      0x00,

@@ -41,6 +41,8 @@ struct OutCase {
   std::vector<Edge> edges;
 };
 
+void PrintTo(const OutCase& c, std::ostream* os) { *os << c.name; }
+
 const OutCase out_cases[] = {
     {"Mode0CountFive", {{0, CONTROL, 0x30}, {10, COUNT, 5}, {10, COUNT, 0}}, 100, {{0, false}, {15, true}}},
     {"Mode0LowByteStopsTheCount",
@@ -274,6 +276,8 @@ struct Refused {
   int offset;
   const char* message;
 };
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
 
 const Refused refused[] = {
     {"Counter2", 0xB6, CONTROL, "counter 2"},

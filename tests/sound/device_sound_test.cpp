@@ -115,6 +115,8 @@ struct MissingDevice {
   const char* name;
 };
 
+void PrintTo(const MissingDevice& c, std::ostream* os) { *os << c.label; }
+
 class NoDevice : public testing::TestWithParam<MissingDevice> {};
 
 // No device is one line with SDL's reason and the way to a file instead,

@@ -19,6 +19,8 @@ struct RoundTrip {
   std::uint32_t period;  // clocks per sample period of the playback
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.label; }
+
 class FileRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 // The file holds exactly the synthesis's samples, although the output
@@ -174,6 +176,8 @@ struct OpenFailure {
   const char* reason;  // part of the message
 };
 
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.label; }
+
 class FileOpenFailure : public testing::TestWithParam<OpenFailure> {};
 
 // A target that cannot be written is refused at open with one line naming
@@ -184,7 +188,7 @@ TEST_P(FileOpenFailure, RefusedAtOpenWithOneLine) {
   dir.write("plain", "a file, not a folder");
   ASSERT_EQ(mkdir(dir.file("folder.wav").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0555), 0);
-  if (std::string(c.label) == "ReadOnlyFolder" && geteuid() == 0) GTEST_SKIP() << "root writes anyway";
+  if (std::string(c.label) == "ReadOnlyFolder" && geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder anyway";
 
   const std::string path = dir.file(c.target);
   std::string error;

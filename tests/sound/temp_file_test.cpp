@@ -115,6 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Commit, testing::ValuesIn(commit_cases),
 
 enum class End { discard, destroy, failed_rename };
 
+std::string end_name(End end) {
+  return end == End::discard ? "Discard" : end == End::destroy ? "Destroy" : "FailedRename";
+}
+
+void PrintTo(const std::tuple<Start, End>& p, std::ostream* os) {
+  *os << start_name(std::get<0>(p)) << end_name(std::get<1>(p));
+}
+
 class Abandoned : public testing::TestWithParam<std::tuple<Start, End>> {};
 
 // Whatever ends the file short of a commit removes it, and the target is
@@ -154,11 +162,7 @@ TEST_P(Abandoned, LeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Ends, Abandoned,
                          testing::Combine(testing::Values(Start::unnamed, Start::named),
                                           testing::Values(End::discard, End::destroy, End::failed_rename)),
-                         [](const auto& p) {
-                           const End end = std::get<1>(p.param);
-                           return start_name(std::get<0>(p.param)) +
-                                  (end == End::discard ? "Discard" : end == End::destroy ? "Destroy" : "FailedRename");
-                         });
+                         [](const auto& p) { return start_name(std::get<0>(p.param)) + end_name(std::get<1>(p.param)); });
 
 // ---- Symbolic links ----------------------------------------------------------
 

@@ -32,6 +32,7 @@ std::vector<LineChange> busy_changes(std::uint64_t span) {
 struct Setting {
   std::uint32_t clock_hz, rate;
 };
+void PrintTo(const Setting& s, std::ostream* os) { *os << "clock " << s.clock_hz << " Hz, rate " << s.rate << " Hz"; }
 const Setting SETTINGS[] = {{2457600, 48000}, {1996800, 48000}, {2457600, 44100},
                             {1996800, 8000},  {2457600, 192000}, {1996800, 11025}};
 
