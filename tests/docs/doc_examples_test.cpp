@@ -5,7 +5,7 @@
 // Where examples are found:
 // - README.md: a code block, indented by four spaces after a blank line or
 //   fenced with ``` or ~~~, whose first line starts with "$ ". Other blocks
-//   (the synopsis, the layout, the build commands) are not sessions.
+//   (the synopsis, the layout, the build commands) are not examples.
 // - doc/snrl.1: an .EX/.EE or .nf/.fi block whose first line, once read as
 //   roff, starts with "$ ". Font macros (.B, .BR, ...) give their text;
 //   \- is a dash, \e a backslash, \fB and the like nothing, .sp a blank line,
@@ -14,7 +14,7 @@
 //   indented display (.RS/.RE) of one line and nothing else is a command
 //   shown without its output.
 //
-// How a session reads: each line starting "$ " is a command, the rest of the
+// How an example reads: each line starting "$ " is a command, the rest of the
 // line given to /bin/sh -c as it stands; the lines after it, up to the next
 // command or the end of the block, are what it prints. That is standard
 // output followed by standard error, which is what a terminal shows of snrl:

@@ -1,5 +1,5 @@
 // The rules by which the documents' examples are found, on small documents
-// that hold each case: what is a session and what is not, where a command's
+// that hold each case: what is an example and what is not, where a command's
 // output ends, how roff reads, which waves a command needs.
 #include <gtest/gtest.h>
 
@@ -97,11 +97,11 @@ TEST(ManPageReader, BlocksAreReadAsRoffAndAloneCommandsComeFromExamples) {
   EXPECT_EQ(example_name(x.examples[0], 1), "man_1_snrl_f11_025_voice");
 
   ASSERT_EQ(x.examples[1].commands.size(), 1u);
-  const ExampleCommand& session = x.examples[1].commands[0];
-  EXPECT_EQ(session.command, "SNRL_AUDIO=none snrl \\-d x");
-  EXPECT_EQ(session.line, 18);
-  EXPECT_EQ(session.output, (Lines{"a  b c", "xy", "", "'q'"}));
-  EXPECT_TRUE(session.output_shown);
+  const ExampleCommand& shown = x.examples[1].commands[0];
+  EXPECT_EQ(shown.command, "SNRL_AUDIO=none snrl \\-d x");
+  EXPECT_EQ(shown.line, 18);
+  EXPECT_EQ(shown.output, (Lines{"a  b c", "xy", "", "'q'"}));
+  EXPECT_TRUE(shown.output_shown);
 }
 
 TEST(ManPageReader, TextItCannotReadInABlockIsAProblem) {

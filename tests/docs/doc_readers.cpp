@@ -13,7 +13,7 @@ bool is_session_command(std::string_view line) { return line.starts_with("$ "); 
 // A numbered line of a code block or display.
 using BlockLine = std::pair<int, std::string>;
 
-// A block whose first line is a command is a session: each "$ " line a
+// A block whose first line is a command is an example: each "$ " line a
 // command, the lines up to the next one its output.
 void add_if_session(const std::string& document, const std::vector<BlockLine>& block, Extraction& out) {
   if (block.empty() || !is_session_command(block.front().second)) return;

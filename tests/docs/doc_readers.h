@@ -1,4 +1,4 @@
-// The example sessions of the user documents (README.md in Markdown, the
+// The examples of the user documents (README.md in Markdown, the
 // manual page in man(7) roff), read so that they can be run as tests. The
 // rules of reading and running are stated at the top of
 // doc_examples_test.cpp.
@@ -30,9 +30,9 @@ struct Extraction {
 // The lines of text, without their '\n'; a last line without one counts.
 std::vector<std::string> split_lines(std::string_view text);
 
-// Sessions in indented or fenced code blocks whose first line starts "$ ".
+// Examples in indented or fenced code blocks whose first line starts "$ ".
 Extraction markdown_examples(const std::string& document, std::string_view text);
 
-// Sessions in .EX/.EE and .nf/.fi blocks whose first line starts "$ ", and
+// Examples in .EX/.EE and .nf/.fi blocks whose first line starts "$ ", and
 // commands shown alone in an indented display (.RS/.RE) of EXAMPLES.
 Extraction man_page_examples(const std::string& document, std::string_view text);
