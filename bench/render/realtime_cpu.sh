@@ -1,33 +1,30 @@
 #!/bin/sh
 # CPU cost of real-time playback: user + system time against wall time while
-# the sound plays through SDL's dummy driver, which consumes audio at the
-# device's pace. Prints both and their ratio.
+# the sound plays through SDL's dummy driver, which takes audio at the
+# device's pace. Each command is timed by snrl_bench_time (wait4's rusage).
 #
 # Usage: bench/render/realtime_cpu.sh [BUILD_DIR] [SECONDS]   (default: build, 5)
 set -eu
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 seconds=${2:-5}
+timer=$build/snrl_bench_time
+for f in "$timer" "$build/snrl_realtime_sound" "$build/snrl"; do
+  [ -x "$f" ] || { echo "error: $f is not built (configure with -DSNRL_BENCH=ON)" >&2; exit 1; }
+done
+[ -f "$build/examples/MELODY.DAT" ] || { echo "error: $build/examples/MELODY.DAT is missing" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 
-# measure NAME COMMAND...: runs it under GNU time and prints the figures.
+# measure NAME COMMAND...: runs it once and prints wall, CPU and their ratio.
 measure() {
   name=$1
   shift
-  figures=$(mktemp)
-  /usr/bin/time -o "$figures" -f "%e %U %S" "$@" >/dev/null 2>&1 || true
-  tail -1 "$figures" | awk -v name="$name" '{ cpu = $2 + $3
-    printf "%-34s wall %6.2f s  user %5.2f s  sys %5.2f s  CPU %5.2f%% of wall\n", name, $1, $2, $3, 100 * cpu / $1 }'
-  rm -f "$figures"
+  figures=$("$timer" "$@" 2>/dev/null) || { echo "error: $name failed" >&2; exit 1; }
+  echo "$figures" | awk -v name="$name" '{
+    printf "%-32s wall %6.2f s  CPU %6.3f s  %5.2f%% of one core\n", name, $1 / 1e6, $2 / 1e6, 100 * $2 / $1 }'
 }
 
-measure "Sound alone, beep ${seconds} s at 22.05 kHz" "$(cd "$build" && pwd)/snrl_realtime_sound" "$seconds"
-
-# The player upper-cases its wave name, so run it beside the wave.
-snrl=$(cd "$build" && pwd)/snrl
-if [ -f "$build/examples/MELODY.DAT" ] && (cd "$build/examples" && SNRL_AUDIO=none "$snrl" melody >/dev/null 2>&1); then
-  cd "$build/examples"
-  measure "snrl melody (beep)" env SNRL_AUDIO=device "$snrl" melody
-  measure "snrl -o1 melody (printer port)" env SNRL_AUDIO=device "$snrl" -o1 melody
-else
-  echo "snrl melody                        not measured: $build/snrl does not play yet"
-fi
+measure "Sound alone, beep $seconds s, 22.05 kHz" "$build/snrl_realtime_sound" "$seconds"
+# The player upper-cases its wave name, so it runs beside the wave.
+cd "$build/examples"
+measure "snrl melody (beep)" env SNRL_AUDIO=device "$build/snrl" melody
+measure "snrl -o1 melody (printer port)" env SNRL_AUDIO=device "$build/snrl" -o1 melody
