@@ -1,5 +1,7 @@
 // play_wave on the emulated machine, as fast as it goes: the longest wave the
-// player holds (1,048,560 samples) at 44.1 kHz, with no sound and no trace.
+// player holds (1,048,560 samples) at 44.1 kHz, with no trace, without sound
+// (the machine drops its line changes) or with the synthesis at 48 kHz and a
+// sink that drops the samples.
 //
 //   snrl_bench_play                 Google Benchmark; wave_s_per_cpu_s is
 //                                   seconds of wave played per CPU second
