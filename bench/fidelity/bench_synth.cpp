@@ -2,11 +2,10 @@
 // largest buffer (1,048,560 samples) at period 56, two speaker edges a
 // sample, about 24 s of machine time, rendered at 48 kHz in machine-sized
 // chunks. Items are steps. `largest_wave` gives the changes one call at a
-// time (each a batch of one), `largest_wave_batched` as the file output
-// does.
+// time (each a batch of one), `largest_wave_batched` as the sound gets them
+// from the machine.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,10 +42,11 @@ void largest_wave(benchmark::State& state, bool beeper, std::uint32_t rate) {
   state.SetItemsProcessed(state.iterations() * LARGEST_WAVE * (beeper ? 2 : 1));
 }
 
-// The same changes as the file output gives them: recorded first, then
-// applied in batches of 3,072 (a record buffer three quarters full) with a
-// render after each. Recording is outside the timing, as it is the
-// machine's work.
+// The same changes as the machine hands them to the sound: a span at each
+// render chunk (a hundredth of a second of machine time, Sound's
+// RENDER_CHUNK_DIVISOR), or sooner when the machine's record of 1,024
+// changes (Machine::RECORD_CHANGES) is full, and a render at each chunk.
+// Recording is outside the timing, as it is the machine's work.
 void largest_wave_batched(benchmark::State& state, bool beeper, std::uint32_t rate) {
   std::vector<std::uint8_t> wave(LARGEST_WAVE);
   std::uint32_t x = 1;
@@ -62,17 +62,28 @@ void largest_wave_batched(benchmark::State& state, bool beeper, std::uint32_t ra
       changes.push_back({t, LineChange::dac, wave[k]});
     }
   }
-  constexpr std::size_t BATCH = 3072;
+  constexpr std::uint64_t CHUNK = 2457600 / 100;
+  constexpr std::size_t RECORD = 1024;
   std::vector<std::int16_t> out;
   out.reserve(1300000);
   for (auto _ : state) {
     out.clear();
     Synth synth(2457600, rate);
-    for (std::size_t i = 0; i < changes.size(); i += BATCH) {
-      const std::size_t n = std::min(BATCH, changes.size() - i);
-      synth.apply({changes.data() + i, n});
-      synth.render(changes[i + n - 1].clock(), out);
+    std::size_t first = 0;
+    std::uint64_t next_render = CHUNK;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const std::uint64_t clock = changes[i].clock();
+      if (clock >= next_render) {
+        synth.apply({changes.data() + first, i - first});
+        synth.render(clock, out);
+        next_render = clock + CHUNK;
+        first = i;
+      } else if (i - first == RECORD) {
+        synth.apply({changes.data() + first, RECORD});
+        first = i;
+      }
     }
+    synth.apply({changes.data() + first, changes.size() - first});
     synth.finish(t + PERIOD, out);
     benchmark::DoNotOptimize(out.data());
   }

@@ -4,7 +4,7 @@
 //       Drives Synth with the edges the machine makes for the test wave (a
 //       full-scale sine of 40 samples a period, played at -f44.1) through the
 //       beeper (PWM) and the DAC on both clocks, and measures tones through
-//       the DAC against a bare DAC's zero-order hold. --gain 4 lifts the
+//       the DAC against a bare DAC's zero-order hold. --gain 2 lifts the
 //       test wave (not the worst case) clear of the 16-bit rounding floor
 //       to show the kernel's own aliases. --write DIR also writes the four
 //       renders as WAV files, direct_CLOCK_LINE.wav.

@@ -5,8 +5,7 @@
 #
 #   bench/fidelity/run.sh [BUILD_DIR]      (default: build)
 #
-# The end-to-end part needs the whole chain (machine, sound output); until it
-# is there those lines report the player's error and the script exits 1.
+# A playback that fails is reported on its line and the script exits 1.
 set -u
 build=${1:-build}
 fidelity=$build/snrl_fidelity

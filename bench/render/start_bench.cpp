@@ -46,7 +46,7 @@ class WaveFile {
 };
 
 // The largest wave: 1,048,560 samples, from a file in the page cache after
-// the first round, as a file just written or played is.
+// the first iteration, as a file just written or played is.
 void load(benchmark::State& state, bool sixteen_bit) {
   const std::size_t bytes = static_cast<std::size_t>(SAMPLE_BUFFER_MAX) * (sixteen_bit ? 2 : 1);
   WaveFile file(bytes);
