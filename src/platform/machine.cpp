@@ -85,9 +85,6 @@ void Machine::setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t 
       if (speaker() != before) record({now_, LineChange::speaker, !before});
       break;
     }
-    case PortDevice::printer_latch:
-      if (latch_.write(value)) record({now_, LineChange::dac, value});
-      break;
     case PortDevice::pit: pit_.write(r.offset, value, now_, PitWiring{*this}); break;
     default: refuse_port_write(port, value);
   }

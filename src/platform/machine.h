@@ -155,6 +155,8 @@ class Machine {
     }
   };
   static void on_fault(void* self);
+  // The registers port_write does not write inline: the masks, the system
+  // port and the 8253 but counter 1.
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t value);
   // A change of the speaker or the DAC, in clock order: two stores and a
   // test of the end. When the buffer is full its changes go to the sound
