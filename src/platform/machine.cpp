@@ -208,7 +208,6 @@ void Machine::run_until(std::uint64_t clock) {
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
   run_devices_to(clock);
   update_irq0_usual();
-  if (trace_) trace_pins();
   if (sound_) advance_sound();
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,11 +48,6 @@ void refuse_clobbering(const MachineSettings& settings) {
     refuse("error: SNRL_TRACE and SNRL_AUDIO name the same file (" + settings.trace_path + ").\n");
 }
 
-// A trace whose name ends in .vcd (in any case) is a Value Change Dump.
-bool vcd_name(const std::string& path) {
-  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".vcd") == 0;
-}
-
 void finish_at_exit() {
   set_progress_line_open(false);
   std::string error;
@@ -90,7 +84,7 @@ Machine* create_machine() {
       refuse("error: SNRL_TRACE=" + settings.trace_path + ": cannot create the trace file: " +
              std::strerror(saved) + "\n");
     }
-    if (vcd_name(settings.trace_path)) {
+    if (settings.trace_vcd) {
       config.trace = std::make_unique<VcdTrace>(config.trace_file, settings.clock_hz, VcdTrace::date_now(),
                                                 "snrl " SNRL_VERSION);
     } else {

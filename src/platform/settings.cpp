@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -12,23 +14,19 @@ std::string bad(const char* name, const char* value, const char* why) {
   return std::string("error: ") + name + "=" + value + ": " + why + "\n";
 }
 
-// Whether v ends in suffix (lower case), letters in any case: OUT.WAV is a
-// .wav file, as the wave names themselves are matched.
-bool ends_with_nocase(std::string_view v, std::string_view suffix) {
-  if (v.size() < suffix.size()) return false;
-  const std::string_view tail = v.substr(v.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-    if (c != suffix[i]) return false;
-  }
-  return true;
+// Whether the value ends in suffix, letters in any case: OUT.WAV is a .wav
+// file, as the wave names themselves are matched.
+bool ends_with_nocase(const char* value, const char* suffix) {
+  const std::size_t n = std::strlen(value), k = std::strlen(suffix);
+  return n >= k && strcasecmp(value + n - k, suffix) == 0;
 }
 
 // A file name with something before its .wav or .flac, in the name's last
 // component.
-bool audio_file_name(std::string_view v) {
+bool audio_file_name(const char* value) {
+  const std::string_view v(value);
   for (std::string_view ext : {".wav", ".flac"}) {
-    if (!ends_with_nocase(v, ext)) continue;
+    if (!ends_with_nocase(value, ext.data())) continue;
     const std::string_view stem = v.substr(0, v.size() - ext.size());
     return !stem.empty() && !stem.ends_with('/');
   }
@@ -50,7 +48,7 @@ bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
     }
     s.audio = MachineSettings::Audio::device;
     s.device_name = v.substr(7);
-  } else if (audio_file_name(v)) {
+  } else if (audio_file_name(value)) {
     s.audio = MachineSettings::Audio::file;
     s.audio_path = v;
   } else {
@@ -120,6 +118,9 @@ bool parse_settings(const SettingsText& text, MachineSettings& settings, std::st
   if (text.clock && !parse_clock(text.clock, settings, error)) return false;
   if (text.rate && !parse_rate(text.rate, settings, error)) return false;
   if (text.progress && !parse_progress(text.progress, settings, error)) return false;
-  if (text.trace) settings.trace_path = text.trace;
+  if (text.trace) {
+    settings.trace_path = text.trace;
+    settings.trace_vcd = ends_with_nocase(text.trace, ".vcd");
+  }
   return true;
 }

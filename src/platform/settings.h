@@ -7,7 +7,8 @@
 //   SNRL_CLOCK     2.4576 | 1.9968: the 8253's input clock in MHz (default 2.4576)
 //   SNRL_RATE      output samples per second, a whole number 8000 to 192000
 //                  (default 48000)
-//   SNRL_TRACE     PATH of the trace file (default: no trace)
+//   SNRL_TRACE     PATH of the trace file: a Value Change Dump when it ends
+//                  in .vcd (any case), else the text trace (default: none)
 //   SNRL_PROGRESS  on | off: the time played, on a terminal, while the device
 //                  plays (default on)
 //
@@ -25,6 +26,7 @@ struct MachineSettings {
   std::uint32_t clock_hz = 2457600;  // 2457600 or 1996800
   std::uint32_t rate = 48000;
   std::string trace_path;            // empty: no trace
+  bool trace_vcd = false;            // trace_path ends in .vcd (any case): a Value Change Dump
   bool progress = true;
 };
 

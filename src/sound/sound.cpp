@@ -45,9 +45,10 @@ Sound::Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz)
 
 Sound::~Sound() { abandon(); }
 
-bool Sound::apply(std::span<const LineChange> changes, std::string& error) {
+template <class Call>
+bool Sound::synthesise(std::string& error, Call call) {
   try {
-    synth_.apply(changes);
+    call();
     return true;
   } catch (const std::exception& e) {
     error = exception_line(e);
@@ -55,16 +56,14 @@ bool Sound::apply(std::span<const LineChange> changes, std::string& error) {
   }
 }
 
+bool Sound::apply(std::span<const LineChange> changes, std::string& error) {
+  return synthesise(error, [&] { synth_.apply(changes); });
+}
+
 bool Sound::advance(std::uint64_t clock, std::string& error) {
   if (clock < next_render_) return true;
   next_render_ = clock + chunk_;
-  try {
-    synth_.render(clock, samples_);
-  } catch (const std::exception& e) {
-    error = exception_line(e);
-    return false;
-  }
-  return write_out(error);
+  return synthesise(error, [&] { synth_.render(clock, samples_); }) && write_out(error);
 }
 
 bool Sound::finish(std::uint64_t clock, std::string& error) {
@@ -72,14 +71,7 @@ bool Sound::finish(std::uint64_t clock, std::string& error) {
     error = "error: the sound output has already ended.\n";
     return false;
   }
-  try {
-    synth_.finish(clock, samples_);
-  } catch (const std::exception& e) {
-    error = exception_line(e);
-    abandon();
-    return false;
-  }
-  if (!write_out(error)) {
+  if (!synthesise(error, [&] { synth_.finish(clock, samples_); }) || !write_out(error)) {
     abandon();
     return false;
   }

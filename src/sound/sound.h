@@ -74,6 +74,10 @@ class Sound {
   std::uint32_t rate() const { return sink_->rate(); }
 
  private:
+  // Runs call on the synthesis; an exception out of it (no memory) becomes
+  // one error line.
+  template <class Call>
+  bool synthesise(std::string& error, Call call);
   bool write_out(std::string& error);
 
   std::unique_ptr<Sink> sink_;
