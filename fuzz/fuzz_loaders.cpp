@@ -20,6 +20,8 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "host/dos_file.h"
+#include "platform/host.h"
 #include "wave/loaders.h"
 
 namespace {
@@ -43,6 +45,19 @@ std::string temporary_root() {
   return tmpdir && *tmpdir ? tmpdir : "/tmp";
 }
 
+// The loaders open their file through the host, as in the program: here
+// the Linux host's DOS names and nothing else of it.
+struct LoaderHost final : Host {
+  std::FILE* open_read(const char* name, CharSet charset) override {
+    DosFiles files;  // one a file, so that nothing piles up over the run
+    return files.open_read(name, charset);
+  }
+  Machine& switch_on() override { std::abort(); }
+  void wave_loaded(std::int32_t) override {}
+  bool console_output() override { return false; }
+  bool path_exists(const std::string&) override { return false; }
+};
+
 struct Folder {
   std::string path;
   std::string file;     // as written
@@ -53,6 +68,8 @@ struct Folder {
     path = pattern;
     file = path + "/wave.bin";
     opened = path + "/WAVE.BIN";
+    static LoaderHost host;
+    use_host(&host);
   }
   ~Folder() { ::rmdir(path.c_str()); }
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "beep_pattern.h"
+#include "host/sound_output.h"
 
 int main(int argc, char** argv) {
   const double seconds = argc == 2 ? std::atof(argv[1]) : 0.0;
@@ -16,9 +17,9 @@ int main(int argc, char** argv) {
   }
   constexpr std::uint32_t PERIOD = 111;  // 22.05 kHz at 2.4576 MHz
   const auto samples = tone_samples(static_cast<std::size_t>(seconds * 2457600 / PERIOD), 22140.0);
-  SoundSettings settings;  // the default device at 48 kHz
+  MachineSettings settings;  // the default device at 48 kHz
   std::string error;
-  auto sound = Sound::open(settings, error);
+  auto sound = open_sound_output(settings, error);
   if (!sound || !play_beep(*sound, samples, PERIOD, error)) {
     std::fputs(error.c_str(), stderr);
     return 1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "beep_pattern.h"
+#include "host/sound_output.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ void render_to_file(benchmark::State& state, const char* leaf) {
     state.SkipWithError("mkdtemp failed");
     return;
   }
-  SoundSettings settings;
-  settings.target = SoundSettings::Target::file;
-  settings.path = dir + "/" + leaf;
+  MachineSettings settings;
+  settings.audio = MachineSettings::Audio::file;
+  settings.audio_path = dir + "/" + leaf;
   settings.rate = 48000;
   settings.clock_hz = 2457600;
   for (auto _ : state) {
     std::string error;
-    auto sound = Sound::open(settings, error);
+    auto sound = open_sound_output(settings, error);
     if (!sound || !play_beep(*sound, samples, PERIOD, error)) {
       state.SkipWithError(error.c_str());
       break;

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "host/linux_host.h"
 #include "sound/synth/step_grid.h"
 #include "sound/synth/step_kernel.h"
 #include "wave/loaders.h"
@@ -48,6 +49,9 @@ class WaveFile {
 // The largest wave: 1,048,560 samples, from a file in the page cache after
 // the first iteration, as a file just written or played is.
 void load(benchmark::State& state, bool sixteen_bit) {
+  // The loaders open their files through the host, as in the program.
+  static LinuxHost host(MachineSettings{});
+  use_host(&host);
   const std::size_t bytes = static_cast<std::size_t>(SAMPLE_BUFFER_MAX) * (sixteen_bit ? 2 : 1);
   WaveFile file(bytes);
   if (!file.ok()) {

@@ -1,8 +1,8 @@
 #include "cli/messages.h"
 
-#include <sys/stat.h>
-
 #include <string>
+
+#include "platform/host.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ void report_outcome(Outcome outcome, std::string_view option_character, std::FIL
 }
 
 void report_path_hint(const std::string& option_group, std::FILE* err) {
-  struct stat st {};
-  if (!option_group.starts_with("/") || ::stat(option_group.c_str(), &st) != 0) return;
+  if (!option_group.starts_with("/") || !host().path_exists(option_group)) return;
   std::string dos_path = option_group;
   for (char& c : dos_path) {
     if (c == '/') c = '\\';

@@ -1,12 +1,10 @@
 #include "cli/run_sequence.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 
 #include "cli/messages.h"
-#include "platform/progress_line.h"
+#include "platform/host.h"
 #include "play/play_wave.h"
 #include "wave/loaders.h"
 #include "wave/riff_note.h"
@@ -16,7 +14,7 @@ namespace {
 // On a console each line is seen while its step runs ("Playing wave ... "
 // for the whole playback); into a file or pipe the text stays buffered.
 struct Progress {
-  bool to_terminal = ::isatty(STDOUT_FILENO) != 0;
+  bool to_terminal = host().console_output();
 
   void print(const char* text) const {
     std::fputs(text, stdout);
@@ -52,7 +50,7 @@ int run_sequence(const PlayOptions& options, CharSet charset) {
   // at the file's start says, and the wave's length for the time played
   // on a terminal.
   note_riff_header(options.wave_name, charset);
-  progress_wave_samples(count);
+  host().wave_loaded(count);
 
   progress.print("Playing wave ... ");
   play_wave(samples, count, options.frequency, options.output);

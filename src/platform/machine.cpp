@@ -1,10 +1,8 @@
 #include "platform/machine.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "platform/fault.h"
+#include "platform/machine_fault.h"
 
 namespace {
 constexpr std::uint8_t BIOS_FLAG_CLOCK_1996 = 0x80;  // 0000:0501 bit 7
@@ -27,10 +25,8 @@ Machine::Machine(MachineConfig config)
       timer_vector_(bios_timer_handler),
       sound_(std::move(config.sound)),
       next_advance_(sound_ ? sound_->next_render() : Pit8253::NEVER),
-      trace_(std::move(config.trace)),
-      trace_file_(config.trace_file),
-      trace_name_(std::move(config.trace_name)),
-      progress_(std::move(config.progress)) {
+      trace_(config.trace),
+      observer_(config.observer) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
@@ -41,21 +37,13 @@ Machine::Machine(MachineConfig config)
   pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
   update_irq0_usual();
   if (trace_) trace_pins();
-  set_fault_hook(on_fault, this);
 }
 
-Machine::~Machine() {
-  if (fault_hook_context() == this) set_fault_hook(nullptr, nullptr);
+Machine::~Machine() { abandon(); }
+
+void Machine::abandon() {
   if (!finished_ && sound_) sound_->abandon();
-  trace_.reset();
-  if (trace_file_) std::fclose(trace_file_);
-}
-
-void Machine::on_fault(void* self) {
-  Machine& m = *static_cast<Machine*>(self);
-  if (m.trace_) m.trace_->finish(m.now_);
-  if (m.sound_ && !m.finished_) m.sound_->abandon();
-  m.finished_ = true;
+  finished_ = true;
 }
 
 std::uint8_t Machine::port_read(std::uint16_t port) {
@@ -129,9 +117,8 @@ void Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
     machine_fault("internal error: vector %02x is not emulated (only 08, IRQ 0)", number);
   if (!handler) machine_fault("internal error: a null handler installed on vector %02x", number);
   if (trace_) [[unlikely]] trace_->setvec(now_, number, handler == bios_timer_handler);
-  // The BIOS's handler back on the vector: the playback is over.
-  if (progress_ && handler == bios_timer_handler) progress_->erase();
   timer_vector_ = handler;
+  if (observer_) observer_->timer_vector_set(handler == bios_timer_handler);
 }
 
 std::uint8_t Machine::bios_byte(std::uint16_t offset) {
@@ -219,7 +206,7 @@ void Machine::record_after_full(LineChange change) {
 void Machine::hand_over_changes() {
   if (sound_) {
     std::string error;
-    if (!sound_->apply(recorded(), error)) machine_fail(error.c_str());
+    if (!sound_->apply(recorded(), error)) machine_fail(error);
   }
   next_change_ = changes_;
 }
@@ -227,32 +214,19 @@ void Machine::hand_over_changes() {
 void Machine::advance_sound() {
   hand_over_changes();
   std::string error;
-  if (!sound_->advance(now_, error)) machine_fail(error.c_str());
+  if (!sound_->advance(now_, error)) machine_fail(error);
   next_advance_ = sound_->next_render();
-  if (progress_) progress_->show(now_, pit_.count_register(0) ? pit_.count_register(0) : 65536u);
+  if (observer_) observer_->time_passed(now_, pit_.count_register(0) ? pit_.count_register(0) : 65536u);
 }
 
-bool Machine::finish(std::string& error) {
-  if (finished_) return true;
+void Machine::finish() {
+  if (finished_) return;
   finished_ = true;
-  bool ok = true;
-  auto trace_failed = [&] {
-    error = "error: SNRL_TRACE=" + trace_name_ + ": writing the trace failed: " + std::strerror(errno) + "\n";
-    ok = false;
-  };
-  if (trace_ && !trace_->finish(now_)) trace_failed();
-  if (trace_file_) {
-    trace_.reset();
-    if (std::fclose(trace_file_) != 0 && ok) trace_failed();
-    trace_file_ = nullptr;
+  if (!sound_) return;
+  std::string error;
+  if (!sound_->apply(recorded(), error) || !sound_->finish(now_, error)) {
+    sound_->abandon();
+    machine_fail(error);
   }
-  if (sound_) {
-    if (!ok) {
-      sound_->abandon();
-    } else {
-      if (!sound_->apply(recorded(), error) || !sound_->finish(now_, error)) ok = false;
-      next_change_ = changes_;
-    }
-  }
-  return ok;
+  next_change_ = changes_;
 }

@@ -19,28 +19,37 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
-#include <string>
 
 #include "platform/pc98.h"
 #include "platform/pic8259.h"
 #include "platform/pit8253.h"
 #include "platform/port_map.h"
 #include "platform/printer_latch.h"
-#include "platform/progress_line.h"
 #include "platform/system_port.h"
 #include "platform/trace.h"
 #include "sound/sound.h"
 
+// What a host watches of a run as it goes, without changing it: called on
+// the program's thread, from inside the machine's operations.
+class MachineObserver {
+ public:
+  virtual ~MachineObserver() = default;
+  // The sound has been advanced to clock, counter 0 dividing by period (1
+  // to 65536): once a render chunk, a hundredth of a second of machine
+  // time.
+  virtual void time_passed(std::uint64_t clock, std::uint32_t period) = 0;
+  // The program installed a handler on vector 0x08: own, the machine's own
+  // (after a playback, the one it found there).
+  virtual void timer_vector_set(bool own) = 0;
+};
+
 struct MachineConfig {
   std::uint32_t clock_hz = 2457600;  // 2457600 or 1996800: sets bit 7 of 0000:0501
   std::unique_ptr<Sound> sound;      // null: no sound at all
-  std::unique_ptr<Trace> trace;      // null: no trace
-  std::FILE* trace_file = nullptr;   // closed by finish(), when the machine owns it
-  std::string trace_name;            // for the message when writing the trace fails
-  std::unique_ptr<ProgressLine> progress;  // null: no time played shown
+  Trace* trace = nullptr;            // null: no trace; else it outlives the machine
+  MachineObserver* observer = nullptr;  // null: nobody watches; else it outlives the machine
 };
 
 class Machine {
@@ -50,15 +59,12 @@ class Machine {
   static constexpr std::uint8_t INITIAL_SLAVE_MASK = 0x8F;
   static constexpr std::uint8_t IRQ0 = 0x01;  // IR0's bit in the 8259A's registers
 
+  // A clock other than the two is a MachineFault.
   explicit Machine(MachineConfig config);
+  // Abandons the sound unless finish() completed it.
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
-
-  // The machine of a real run: settings from the environment, the trace file
-  // created, the sound opened, finish() registered with std::atexit. A bad
-  // setting or a failure to open is one "error: " line and exit status 1.
-  static Machine* create_from_environment();
 
   // The CPU's operations, as pc98.h describes them. Host ports are decoded
   // by the one port table (port_map.h); a port, vector or BIOS offset the
@@ -95,9 +101,10 @@ class Machine {
   void set_vector(std::uint8_t number, InterruptHandler handler);
   std::uint8_t bios_byte(std::uint16_t offset);
   // HLT. The handlers reach the machine through pc98.h, so the machine that
-  // halts must be the one pc98_use made current (or the one pc98.h created).
-  // A halt no interrupt can end (interrupts disabled, IRQ 0 masked, IRQ 0 in
-  // service, counter 0 with no rising edge to come) ends the program.
+  // halts must be the one pc98_use made current (or the one the host
+  // switched on). A halt no interrupt can end (interrupts disabled, IRQ 0
+  // masked, IRQ 0 in service, counter 0 with no rising edge to come) is a
+  // MachineFault, as is a failure of the sound output.
   [[gnu::always_inline]] void halt() {
     run_to_interrupt();
     deliver_interrupt();
@@ -111,10 +118,13 @@ class Machine {
   // requests are latched by the 8259A, not delivered. For tests and tools.
   void run_until(std::uint64_t clock);
 
-  // The end of the machine's time: completes the sound at clock() and writes
-  // out the trace. Returns false with error set ("error: ...\n") when either
-  // failed. Later calls do nothing.
-  bool finish(std::string& error);
+  // The end of the machine's time: completes the sound at clock() (the file
+  // takes its name, the device plays to its end). A failure is a
+  // MachineFault, the sound abandoned. The trace is its owner's to finish,
+  // at clock(). Later calls do nothing.
+  void finish();
+  // The run failed: the sound is dropped, its target left as it was.
+  void abandon();
 
   // State, for tests.
   std::uint64_t clock() const { return now_; }
@@ -154,7 +164,6 @@ class Machine {
       }
     }
   };
-  static void on_fault(void* self);
   // The registers port_write does not write inline: the masks, the system
   // port and the 8253 but counter 1.
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t value);
@@ -243,8 +252,6 @@ class Machine {
   LineChange* next_change_ = changes_;
   std::unique_ptr<Sound> sound_;
   std::uint64_t next_advance_;  // the sound's next render, Pit8253::NEVER without sound
-  std::unique_ptr<Trace> trace_;
-  std::FILE* trace_file_;
-  std::string trace_name_;
-  std::unique_ptr<ProgressLine> progress_;
+  Trace* trace_;
+  MachineObserver* observer_;
 };

@@ -1,7 +1,8 @@
 // The operations of pc98.h, forwarded to the emulated machine, which the
-// first of them creates.
+// first of them has the host switch on.
 #include "platform/pc98.h"
 
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc98_machine.h"
 
@@ -20,11 +21,11 @@ void use(Machine* m) {
   untraced = m && !m->traced() ? m : nullptr;
 }
 
-// The first operation creates the machine. Out of line, and so is the way
-// through current, so that the per-sample operations have no call of their
-// own to save their arguments across.
+// The first operation has the host switch the machine on. Out of line, and
+// so is the way through current, so that the per-sample operations have no
+// call of their own to save their arguments across.
 [[gnu::noinline]] Machine& create() {
-  use(Machine::create_from_environment());
+  use(&host().switch_on());
   return *current;
 }
 

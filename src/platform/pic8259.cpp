@@ -1,6 +1,6 @@
 #include "platform/pic8259.h"
 
-#include "platform/fault.h"
+#include "platform/machine_fault.h"
 
 int Pic8259::deliverable() const {
   const std::uint8_t open = irr_ & ~imr_ & 0xFF;

@@ -1,6 +1,6 @@
 #include "platform/pit8253.h"
 
-#include "platform/fault.h"
+#include "platform/machine_fault.h"
 
 namespace {
 // Control word fields (SC1 SC0 RW1 RW0 M2 M1 M0 BCD).

@@ -1,10 +1,8 @@
 #include "platform/settings.h"
 
-#include <strings.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
+
+#include "platform/char_set.h"
 
 namespace {
 constexpr std::uint32_t RATE_MIN = 8000;
@@ -14,19 +12,12 @@ std::string bad(const char* name, const char* value, const char* why) {
   return std::string("error: ") + name + "=" + value + ": " + why + "\n";
 }
 
-// Whether the value ends in suffix, letters in any case: OUT.WAV is a .wav
-// file, as the wave names themselves are matched.
-bool ends_with_nocase(const char* value, const char* suffix) {
-  const std::size_t n = std::strlen(value), k = std::strlen(suffix);
-  return n >= k && strcasecmp(value + n - k, suffix) == 0;
-}
-
 // A file name with something before its .wav or .flac, in the name's last
 // component.
 bool audio_file_name(const char* value) {
   const std::string_view v(value);
   for (std::string_view ext : {".wav", ".flac"}) {
-    if (!ends_with_nocase(value, ext.data())) continue;
+    if (!ends_with_ignoring_case(v, ext)) continue;
     const std::string_view stem = v.substr(0, v.size() - ext.size());
     return !stem.empty() && !stem.ends_with('/');
   }
@@ -87,8 +78,6 @@ bool parse_rate(const char* value, MachineSettings& s, std::string& error) {
   s.rate = rate;
   return true;
 }
-}  // namespace
-
 bool parse_progress(const char* value, MachineSettings& s, std::string& error) {
   const std::string_view v(value);
   if (v != "on" && v != "off") {
@@ -98,11 +87,7 @@ bool parse_progress(const char* value, MachineSettings& s, std::string& error) {
   s.progress = v == "on";
   return true;
 }
-
-SettingsText settings_from_environment() {
-  return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
-                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS")};
-}
+}  // namespace
 
 bool parse_settings(const SettingsText& text, MachineSettings& settings, std::string& error) {
   settings = MachineSettings{};
@@ -120,7 +105,7 @@ bool parse_settings(const SettingsText& text, MachineSettings& settings, std::st
   if (text.progress && !parse_progress(text.progress, settings, error)) return false;
   if (text.trace) {
     settings.trace_path = text.trace;
-    settings.trace_vcd = ends_with_nocase(text.trace, ".vcd");
+    settings.trace_vcd = ends_with_ignoring_case(text.trace, ".vcd");
   }
   return true;
 }

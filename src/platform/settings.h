@@ -1,6 +1,7 @@
-// The emulated machine's settings, read from the environment (the command
-// line belongs to the player): checked when the program starts, before the
-// command line is looked at, and taken by the machine when it is created.
+// The emulated machine's settings, as a host reads them from its
+// environment (the command line belongs to the player): checked when the
+// program starts, before the command line is looked at, and taken by the
+// machine when it is switched on.
 //
 //   SNRL_AUDIO     device | device:NAME | device:? (list the devices) | none |
 //                  PATH ending in .wav or .flac in any case (default device)
@@ -38,9 +39,6 @@ struct SettingsText {
   const char* trace = nullptr;
   const char* progress = nullptr;
 };
-
-// The values of the SNRL_* variables now in the environment.
-SettingsText settings_from_environment();
 
 // Parses the values. On a bad value returns false and sets error to one line
 // "error: ...\n" that names the variable and the value; settings is then

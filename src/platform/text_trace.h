@@ -8,55 +8,32 @@
 //   0 setvec 08 own           0 setvec 08 program
 //   111 irq 0                 (the handler on vector 0x08 is entered)
 //
-// Lines are formatted by hand into a large buffer and written out when it
-// fills, on flush() and on destruction, to a FILE* or appended to a string.
+// Written through a RecordWriter to the stream given.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
+#include "platform/record_writer.h"
 #include "platform/trace.h"
 
 class TextTrace final : public Trace {
  public:
-  // Writes to file, which the trace does not close.
-  explicit TextTrace(std::FILE* file);
-  // Appends to text, which must outlive the trace.
-  explicit TextTrace(std::string* text);
-  ~TextTrace() override;
+  // Writes to stream, which must outlive the trace.
+  explicit TextTrace(ByteStream& stream) : writer_(stream) {}
+  ~TextTrace() override { writer_.flush(); }
 
-  void cli(std::uint64_t clock) override {
-    word(clock, "cli", 3);
-    end();
-  }
-  void sti(std::uint64_t clock) override {
-    word(clock, "sti", 3);
-    end();
-  }
+  void cli(std::uint64_t clock) override { end(word(clock, "cli", 3)); }
+  void sti(std::uint64_t clock) override { end(word(clock, "sti", 3)); }
   void in(std::uint64_t clock, std::uint16_t port, std::uint8_t value) override {
-    word(clock, "in", 2);
-    hex4(port);
-    hex2(value);
-    end();
+    end(hex2(hex4(word(clock, "in", 2), port), value));
   }
   void out(std::uint64_t clock, std::uint16_t port, std::uint8_t value) override {
-    word(clock, "out", 3);
-    hex4(port);
-    hex2(value);
-    end();
+    end(hex2(hex4(word(clock, "out", 3), port), value));
   }
   void bios(std::uint64_t clock, std::uint16_t offset, std::uint8_t value) override {
-    word(clock, "bios", 4);
-    hex4(offset);
-    hex2(value);
-    end();
+    end(hex2(hex4(word(clock, "bios", 4), offset), value));
   }
-  void getvec(std::uint64_t clock, std::uint8_t vector) override {
-    word(clock, "getvec", 6);
-    hex2(vector);
-    end();
-  }
+  void getvec(std::uint64_t clock, std::uint8_t vector) override { end(hex2(word(clock, "getvec", 6), vector)); }
   void setvec(std::uint64_t clock, std::uint8_t vector, bool own) override;
   void irq(std::uint64_t clock, int line) override;
   // The text has no pins.
@@ -64,22 +41,21 @@ class TextTrace final : public Trace {
   bool finish(std::uint64_t) override { return flush(); }
 
   // Writes out what is buffered. False when a write failed, now or before.
-  bool flush();
+  bool flush() { return writer_.flush(); }
 
  private:
   // Room for the longest line: 20 digits of clock and "setvec 08 program".
   static constexpr std::size_t LONGEST_LINE = 48;
-  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
 
-  // Starts a line: the clock and the operation's name.
-  void word(std::uint64_t clock, const char* name, std::size_t length);
-  void hex4(std::uint16_t v);
-  void hex2(std::uint8_t v);
-  void end() { *at_++ = '\n'; }
+  // Starts a line: the clock and the operation's name; returns where the
+  // line goes on.
+  char* word(std::uint64_t clock, const char* name, std::size_t length);
+  static char* hex4(char* at, std::uint16_t v);
+  static char* hex2(char* at, std::uint8_t v);
+  void end(char* at) {
+    *at = '\n';
+    writer_.end(at + 1);
+  }
 
-  std::FILE* file_ = nullptr;
-  std::string* text_ = nullptr;
-  bool failed_ = false;
-  char* at_;
-  char buffer_[BUFFER_SIZE];
+  RecordWriter writer_;
 };

@@ -1,9 +1,7 @@
 #include "platform/vcd_trace.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -39,51 +37,35 @@ static_assert(code_of(SIGNAL_COUNT - 1) < '~');
 
 }  // namespace
 
-VcdTrace::VcdTrace(std::FILE* file, std::uint32_t clock_hz, const std::string& date, const std::string& version)
-    : file_(file), clock_hz_(clock_hz), at_(buffer_) {
+VcdTrace::VcdTrace(ByteStream& stream, std::uint32_t clock_hz, const std::string& date, const std::string& version)
+    : writer_(stream), clock_hz_(clock_hz) {
   write_header(date, version);
 }
 
-VcdTrace::~VcdTrace() { write_buffer(); }
-
-std::string VcdTrace::date_now() {
-  std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
-  }
-  std::tm utc {};
-  gmtime_r(&now, &utc);
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y UTC", &utc);
-  return text;
-}
-
 void VcdTrace::write_header(const std::string& date, const std::string& version) {
-  put("$date\n  " + date + "\n$end\n");
-  put("$version\n  " + version + "\n$end\n");
-  put("$comment\n  Emulated PC-9800. The 8253's input clock runs at " + std::to_string(clock_hz_) +
+  writer_.put("$date\n  " + date + "\n$end\n");
+  writer_.put("$version\n  " + version + "\n$end\n");
+  writer_.put("$comment\n  Emulated PC-9800. The 8253's input clock runs at " + std::to_string(clock_hz_) +
       " Hz; each time is the machine's clock (input clocks since it was created) in ns, round(clock * 1000000000 / " +
       std::to_string(clock_hz_) + ").\n$end\n");
-  put("$timescale 1 ns $end\n");
-  put("$scope module pc98 $end\n");
+  writer_.put("$timescale 1 ns $end\n");
+  writer_.put("$scope module pc98 $end\n");
   const char* open = nullptr;
   for (const Signal& s : SIGNALS) {
     if (open && (!s.scope || std::strcmp(open, s.scope) != 0)) {
-      put("$upscope $end\n");
+      writer_.put("$upscope $end\n");
       open = nullptr;
     }
     if (s.scope && !open) {
-      put(std::string("$scope module ") + s.scope + " $end\n");
+      writer_.put(std::string("$scope module ") + s.scope + " $end\n");
       open = s.scope;
     }
     std::string var = std::string("$var wire 1 ") + code_of(static_cast<int>(&s - SIGNALS)) + " " + s.name;
     if (s.bit >= 0) var += " [" + std::to_string(s.bit) + "]";
-    put(var + " $end\n");
+    writer_.put(var + " $end\n");
   }
-  if (open) put("$upscope $end\n");
-  put("$upscope $end\n$enddefinitions $end\n");
+  if (open) writer_.put("$upscope $end\n");
+  writer_.put("$upscope $end\n$enddefinitions $end\n");
 }
 
 namespace {
@@ -117,9 +99,9 @@ VcdTrace::Levels levels_of(const Pins& p) {
 void VcdTrace::write_changes(Levels levels, bool all) {
   for (Levels changed = all ? ALL : levels ^ written_; changed != 0; changed &= changed - 1) {
     const int i = __builtin_ctz(changed);
-    put_char(levels >> i & 1 ? '1' : '0');
-    put_char(code_of(i));
-    put_char('\n');
+    writer_.put_char(levels >> i & 1 ? '1' : '0');
+    writer_.put_char(code_of(i));
+    writer_.put_char('\n');
   }
   written_ = levels;
 }
@@ -134,16 +116,11 @@ void VcdTrace::put_time(std::uint64_t clock) {
       clock < UINT64_MAX / NS_PER_S
           ? (clock * NS_PER_S + clock_hz_ / 2) / clock_hz_
           : static_cast<std::uint64_t>((static_cast<uint128>(clock) * NS_PER_S + clock_hz_ / 2) / clock_hz_);
-  char line[24];
-  char* d = line + sizeof line;
-  *--d = '\n';
-  std::uint64_t v = ns;
-  do {
-    *--d = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  *--d = '#';
-  put(d, static_cast<std::size_t>(line + sizeof line - d));
+  char* at = writer_.room(RecordWriter::DECIMAL_DIGITS + 2);
+  *at = '#';
+  at = RecordWriter::decimal(at + 1, ns);
+  *at = '\n';
+  writer_.end(at + 1);
 }
 
 void VcdTrace::write_block(std::uint64_t clock, Levels levels) {
@@ -151,9 +128,9 @@ void VcdTrace::write_block(std::uint64_t clock, Levels levels) {
     // The first block holds every signal's value at time 0, after all that
     // the machine did at clock 0.
     started_ = true;
-    put("#0\n$dumpvars\n");
+    writer_.put("#0\n$dumpvars\n");
     write_changes(levels, true);
-    put("$end\n");
+    writer_.put("$end\n");
     return;
   }
   if (levels == written_) return;
@@ -192,25 +169,5 @@ bool VcdTrace::finish(std::uint64_t clock) {
   advance_to(inta_pending_ && inta_ends_ > clock ? inta_ends_ : clock);
   write_block(block_clock_, block_);
   put_time(block_clock_);
-  write_buffer();
-  if (!failed_ && std::fflush(file_) != 0) failed_ = true;
-  return !failed_;
-}
-
-void VcdTrace::put(const char* text, std::size_t length) {
-  while (length > 0) {
-    if (at_ == buffer_ + BUFFER_SIZE) write_buffer();
-    const std::size_t room = static_cast<std::size_t>(buffer_ + BUFFER_SIZE - at_);
-    const std::size_t n = length < room ? length : room;
-    std::memcpy(at_, text, n);
-    at_ += n;
-    text += n;
-    length -= n;
-  }
-}
-
-void VcdTrace::write_buffer() {
-  const std::size_t n = static_cast<std::size_t>(at_ - buffer_);
-  at_ = buffer_;
-  if (n && !failed_ && std::fwrite(buffer_, 1, n, file_) != n) failed_ = true;
+  return writer_.flush();
 }

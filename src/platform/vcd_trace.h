@@ -28,17 +28,18 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "platform/record_writer.h"
 #include "platform/trace.h"
 
 class VcdTrace final : public Trace {
  public:
-  // Writes to file, which the trace does not close. date is the header's
-  // $date text, version its $version.
-  VcdTrace(std::FILE* file, std::uint32_t clock_hz, const std::string& date, const std::string& version);
-  ~VcdTrace() override;
+  // Writes to stream, which must outlive the trace. date is the header's
+  // $date text (the host's clock, or SOURCE_DATE_EPOCH for a reproducible
+  // dump), version its $version.
+  VcdTrace(ByteStream& stream, std::uint32_t clock_hz, const std::string& date, const std::string& version);
+  ~VcdTrace() override { writer_.flush(); }
 
   // The operations show only through the pins, but for irq: the inta pulse.
   void cli(std::uint64_t) override {}
@@ -52,10 +53,6 @@ class VcdTrace final : public Trace {
   void pins(std::uint64_t clock, const Pins& pins) override;
   bool finish(std::uint64_t clock) override;
 
-  // The $date text for now, or for SOURCE_DATE_EPOCH when it is set (as
-  // reproducible builds use it), in UTC.
-  static std::string date_now();
-
   // Every signal's level, a bit each in the dump's order.
   using Levels = std::uint32_t;
 
@@ -66,18 +63,9 @@ class VcdTrace final : public Trace {
   void write_block(std::uint64_t clock, Levels levels);
   void write_header(const std::string& date, const std::string& version);
   void write_changes(Levels levels, bool all);
-  void put(const char* text, std::size_t length);
-  void put(const std::string& text) { put(text.data(), text.size()); }
-  void put_char(char c) {
-    if (at_ == buffer_ + BUFFER_SIZE) write_buffer();
-    *at_++ = c;
-  }
   void put_time(std::uint64_t clock);
-  void write_buffer();
 
-  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
-
-  std::FILE* file_;
+  RecordWriter writer_;
   const std::uint32_t clock_hz_;
   bool started_ = false;      // the values at time 0 are written
   Levels written_ = 0;        // the levels the dump holds so far
@@ -86,7 +74,4 @@ class VcdTrace final : public Trace {
   std::uint64_t time_written_ = 0;  // the clock of the last time line: "#0" to begin with
   std::uint64_t inta_ends_ = 0;  // the clock inta falls, while inta_pending_
   bool inta_pending_ = false;
-  bool failed_ = false;
-  char* at_;
-  char buffer_[BUFFER_SIZE];
 };

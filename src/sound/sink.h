@@ -1,10 +1,9 @@
 // Where the sound's samples go: the one seam below the synthesis.
 //
 // A sink takes signed 16-bit mono samples at its rate, in order, on the
-// program's one thread. The file sink writes them (file_sink.h), the device
-// sink queues them and keeps pace with the device (device_sink.h); any other
-// destination (samples into memory, say) is one more implementation of
-// these four calls and nothing else.
+// program's one thread. Each host has its own: a file or the audio device
+// on Linux (src/host/), memory in a web page; any other destination is one
+// more implementation of these four calls and nothing else.
 #pragma once
 
 #include <cstdint>

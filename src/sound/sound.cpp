@@ -3,8 +3,6 @@
 #include <exception>
 #include <new>
 
-#include "sound/device_sink.h"
-#include "sound/file_sink.h"
 
 namespace {
 
@@ -16,23 +14,6 @@ std::string exception_line(const std::exception& e) {
 }
 
 }  // namespace
-
-std::unique_ptr<Sound> Sound::open(const SoundSettings& settings, std::string& error) {
-  if (settings.rate == 0 || settings.clock_hz == 0) {
-    error = "error: the output rate and the timer clock must be above 0.\n";
-    return nullptr;
-  }
-  try {
-    std::unique_ptr<Sink> sink = settings.target == SoundSettings::Target::file
-                                     ? open_file_sink(settings.path, settings.rate, error)
-                                     : open_device_sink(settings.device_name, settings.rate, error);
-    if (!sink) return nullptr;
-    return std::make_unique<Sound>(std::move(sink), settings.clock_hz);
-  } catch (const std::exception& e) {
-    error = exception_line(e);
-    return nullptr;
-  }
-}
 
 Sound::Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz)
     : sink_(std::move(sink)),

@@ -25,27 +25,15 @@
 #include "sound/sink.h"
 #include "sound/synth/synth.h"
 
-struct SoundSettings {
-  enum class Target { device, file };
-  Target target = Target::device;
-  std::string device_name;   // device: empty for the default device
-  std::string path;          // file: ends in .wav or .flac (any case)
-  std::uint32_t rate = 48000;         // output samples per second asked for
-  std::uint32_t clock_hz = 2457600;   // timer input clocks per second
-};
-
 class Sound {
  public:
   // Render chunks a second of machine time.
   static constexpr std::uint32_t RENDER_CHUNK_DIVISOR = 100;
 
-  // Opens the output the settings name: the file (file_sink.h) or the
-  // device (device_sink.h). On failure returns null and sets error to one
-  // line that starts "error: " and ends in a newline.
-  static std::unique_ptr<Sound> open(const SoundSettings& settings, std::string& error);
-
-  // The synthesis at sink's rate; throws what the synthesis throws
-  // (std::invalid_argument for a rate it cannot render, std::bad_alloc).
+  // The synthesis at sink's rate, for a timer of clock_hz input clocks a
+  // second. Throws what the synthesis throws (std::invalid_argument for a
+  // rate or clock it cannot render, std::bad_alloc). The host chooses and
+  // opens the sink.
   Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz);
   // Abandons the output unless finish() completed it.
   ~Sound();

@@ -1,13 +1,13 @@
 #include "wave/loaders.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/host.h"
 
 namespace {
 
@@ -33,13 +33,13 @@ std::int32_t fail_data() {
   return LOAD_ERR_DATA;
 }
 
-// The stream's length in bytes, taken in 64 bits so that a file of 4 GiB and
-// more cannot pass as a short one; -1 when the stream cannot seek. Leaves the
-// stream at its start.
+// The stream's length in bytes, never narrowed to 32 bits on its way, so
+// that a file of 4 GiB and more cannot pass as a short one; -1 when the
+// stream cannot seek. Leaves the stream at its start.
 std::int64_t stream_length(std::FILE* file) {
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  const off_t end = ftello(file);
-  if (end < 0 || fseeko(file, 0, SEEK_SET) != 0) return -1;
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return -1;
   return static_cast<std::int64_t>(end);
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/dos_file.h"
+#include "platform/char_set.h"
 #include "wave/sample_buffer.h"
 
 // Result codes; the messages are printed by the loaders themselves.
@@ -42,7 +42,7 @@ std::int32_t load_wav(SampleBuffer* samples_out, const char* name, CharSet chars
 // The same work on a stream already open for reading (null stands for a
 // failed open), which the loader closes: load_dat(samples_out, name, charset)
 // is load_dat_stream(samples_out, dos_open_read(name, charset)). The length
-// is the stream's end as fseeko/ftello find it.
+// is the stream's end as fseek/ftell find it.
 std::int32_t load_dat_stream(SampleBuffer* samples_out, std::FILE* file);
 std::int32_t load_wav_stream(SampleBuffer* samples_out, std::FILE* file);
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fault.h"
+#include "platform/error_line.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -54,5 +55,5 @@ void note_riff_header(const char* name, CharSet charset) {
   std::string line = std::string("note: ") + name + " starts with a RIFF header";
   if (!fields.empty()) line += " (" + fields + ")";
   line += "; it is played as raw samples\n";
-  put_error_line(line.c_str());
+  put_error_line(line);
 }

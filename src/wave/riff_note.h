@@ -11,6 +11,6 @@
 // is played or the exit status.
 #pragma once
 
-#include "platform/dos_file.h"
+#include "platform/char_set.h"
 
 void note_riff_header(const char* name, CharSet charset);

@@ -52,11 +52,4 @@ int compare_ext(std::string_view name, std::string_view ext, CharSet charset) {
   }
 }
 
-void upper_name(char* name, CharSet charset) {
-  const std::string_view whole(name);
-  for (std::size_t i = 0; i < whole.size();) {
-    const std::size_t n = name_char_length(whole, i, charset);
-    if (n == 1 && name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
-    i += n;
-  }
-}
+void upper_name(char* name, CharSet charset) { upper_ascii(name, std::strlen(name), charset); }

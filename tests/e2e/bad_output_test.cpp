@@ -230,30 +230,27 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
 class Interrupted : public testing::TestWithParam<SignalCase> {};
 
 // The largest wave at 1 kHz renders over a thousand seconds of sound, far
-// longer than the wait for the trace to show playback under way. Whatever
-// signal ends the run, SIGKILL included, the folder is left as it was: the
-// render goes to a file with no name until it is complete.
+// longer than the wait for its outputs to be open. Whatever signal ends the
+// run, SIGKILL included, the folder is left as it was, an existing trace
+// too: the render and the trace go to files with no name until they are
+// complete.
 TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
   const SignalCase& c = GetParam();
   TempDir dir;
   dir.write("BIG.DAT", noise(1048560));
   dir.write(TARGET, target_bytes);
+  dir.write("trace.txt", "an earlier trace\n");
   const Snapshot before = snapshot(dir.path());
-  const std::string trace = dir.path() + "-trace.txt";  // beside the folder, so the snapshot ignores it
-  std::vector<std::pair<std::string, std::string>> env{{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", trace}};
-  if (c.device) env = {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "dummy"}, {"SNRL_TRACE", trace}};
+  std::vector<std::pair<std::string, std::string>> env{{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", "trace.txt"}};
+  if (c.device) env = {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "dummy"}, {"SNRL_TRACE", "trace.txt"}};
+  const int outputs = c.device ? 1 : 2;
 
   RunningBinary run(snrl_binary(), {"-f1.0", "big"}, {.env = env, .cwd = dir.path(), .timeout_seconds = 30});
-  const bool started = run.wait_until(
-      [&] {
-        std::error_code ec;
-        return fs::file_size(trace, ec) > 0 && !ec;
-      },
-      10000);
+  const bool started =
+      run.wait_until([&] { return open_temporary_files(run.pid(), dir.path()) == outputs; }, 10000);
   ASSERT_TRUE(started) << "the run did not get under way";
   run.send_signal(c.sig);
   const RunResult r = run.finish();
-  fs::remove(trace);
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status << ": " << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));

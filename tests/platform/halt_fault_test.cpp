@@ -1,13 +1,13 @@
-// Halts that no interrupt can ever end: each is reported, the sound is
-// abandoned first, and the status is 1, never a hang.
+// Halts that no interrupt can ever end: each is reported to the caller as a
+// fault, never a hang, and the sound is left for the host to abandon.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/pc98_machine.h"
+#include "fault_check.h"
 #include "recording_sink.h"
 
 namespace {
@@ -112,35 +112,15 @@ TEST_P(HaltFault, ReportedWithStatusOne) {
   Machine m(std::move(config));
   pc98_use(&m);
   f.set_up(m);
-  EXPECT_EXIT(m.halt(), testing::ExitedWithCode(1),
-              std::string("^sound abandoned\nerror: the program halted ") + f.why +
-                  ", so no interrupt can ever end the halt\n$");
+  const std::string fault = fault_of([&] { m.halt(); });
   pc98_use(nullptr);
+  EXPECT_TRUE(matches(fault, std::string("^error: the program halted ") + f.why +
+                                 ", so no interrupt can ever end the halt$"))
+      << fault;
+  EXPECT_FALSE(log.finished);
 }
 
 INSTANTIATE_TEST_SUITE_P(Halts, HaltFault, testing::ValuesIn(faults),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
-
-// The machine of a real run refuses bad settings before anything happens.
-TEST(RunMachine, BadSettingsAndAnUncreatableTrace) {
-  struct Case {
-    const char* audio;
-    const char* trace;
-    const char* message;
-  };
-  for (const Case c : {Case{"none", "/nonexistent-dir/trace.txt",
-                            "^error: SNRL_TRACE=/nonexistent-dir/trace.txt: cannot create the trace file: "},
-                       Case{"beeper", nullptr, "^error: SNRL_AUDIO=beeper: expected device"}}) {
-    EXPECT_EXIT(
-        {
-          setenv("SNRL_AUDIO", c.audio, 1);
-          unsetenv("SNRL_CLOCK");
-          unsetenv("SNRL_RATE");
-          if (c.trace) setenv("SNRL_TRACE", c.trace, 1); else unsetenv("SNRL_TRACE");
-          Machine::create_from_environment();
-        },
-        testing::ExitedWithCode(1), c.message);
-  }
-}
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/pc98_machine.h"
+#include "platform/record_writer.h"
 #include "platform/text_trace.h"
 #include "play/play_state.h"
 #include "play/play_wave.h"
+#include "fault_check.h"
 #include "recording_sink.h"
 
 namespace {
@@ -22,17 +24,24 @@ constexpr std::uint32_t CLOCK_1996 = 1996800;
 // A machine put behind pc98.h for the length of a test.
 struct Rig {
   SinkLog sound;
-  std::string trace;
+  StringStream trace_text;
+  std::unique_ptr<TextTrace> tracer;
   std::unique_ptr<Machine> machine;
   explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false) {
     MachineConfig config;
     config.clock_hz = clock_hz;
     if (with_sound) config.sound = recording_sound(&sound, clock_hz);
-    if (with_trace) config.trace = std::make_unique<TextTrace>(&trace);
+    if (with_trace) tracer = std::make_unique<TextTrace>(trace_text);
+    config.trace = tracer.get();
     machine = std::make_unique<Machine>(std::move(config));
     pc98_use(machine.get());
   }
   ~Rig() { pc98_use(nullptr); }
+  // The trace written so far.
+  const std::string& trace() {
+    tracer->flush();
+    return trace_text.text;
+  }
   Machine& operator*() { return *machine; }
   Machine* operator->() { return machine.get(); }
 };
@@ -114,8 +123,8 @@ class MachineRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(MachineRefuses, WhatThePlayerNeverDoes) {
   Rig m;
-  EXPECT_EXIT(GetParam().act(*m), testing::ExitedWithCode(1),
-              std::string("^error: internal error: ") + GetParam().message);
+  const std::string fault = fault_of([&] { GetParam().act(*m); });
+  EXPECT_TRUE(matches(fault, std::string("^error: internal error: ") + GetParam().message)) << fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Internal, MachineRefuses, testing::ValuesIn(refusals),
@@ -205,8 +214,7 @@ TEST_P(MachinePlays, WholeWave) {
   }
   if (p.output == OUTPUT_BEEP) expected.push_back({(n + 1) * p.period, LineChange::speaker, 0});
   EXPECT_EQ(lines_of(*m), expected);
-  std::string error;
-  EXPECT_TRUE(m->finish(error)) << error;
+  m->finish();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, MachinePlays, testing::ValuesIn(playbacks),
@@ -216,9 +224,8 @@ TEST(Machine, GoldenTraceOfAOneSamplePlayback) {
   Rig m(CLOCK_2457, false, true);
   std::uint8_t sample = 0x80;
   play_wave(&sample, 1, 44.1, OUTPUT_PRINTER);
-  std::string error;
-  ASSERT_TRUE(m->finish(error));
-  EXPECT_EQ(m.trace,
+  m->finish();
+  EXPECT_EQ(m.trace(),
             "0 cli\n0 in 0002 bf\n0 out 0002 bf\n0 sti\n0 bios 0501 00\n0 out 0077 36\n0 out 0071 38\n"
             "0 out 0071 00\n0 getvec 08\n0 setvec 08 program\n0 cli\n0 in 0002 bf\n0 out 0002 be\n"
             "0 in 0002 be\n0 out 0002 be\n0 in 000a 8f\n0 out 000a af\n0 sti\n"
@@ -236,9 +243,8 @@ TEST(Machine, SameWaveSameTraceAndSound) {
     Rig m(CLOCK_1996, true, true);
     std::vector<std::uint8_t> samples = s;
     play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), 8.0, OUTPUT_BEEP);
-    std::string error;
-    ASSERT_TRUE(m->finish(error));
-    traces[run] = m.trace;
+    m->finish();
+    traces[run] = m.trace();
     sounds[run] = m.sound;
   }
   EXPECT_EQ(traces[0], traces[1]);
@@ -301,7 +307,8 @@ TEST(Machine, SpeakerGateAndDacChanges) {
 }
 
 // The machine's changes reach its sound in buffers and at each render
-// chunk; a sound that fails there ends the run, the output abandoned first.
+// chunk; a sound that fails there is a fault, which the host answers by
+// abandoning the output.
 TEST(Machine, SoundFailureEndsTheRun) {
   MachineConfig config;
   SinkLog log;
@@ -309,8 +316,11 @@ TEST(Machine, SoundFailureEndsTheRun) {
   Machine m(std::move(config));
   m.run_until(10);
   EXPECT_EQ(log.writes, 0) << "no render before the first chunk ends";
-  EXPECT_EXIT(m.run_until(CLOCK_2457 / Sound::RENDER_CHUNK_DIVISOR), testing::ExitedWithCode(1),
-              "^sound abandoned\nerror: the test's sound output failed.\n$");
+  EXPECT_EQ(fault_of([&] { m.run_until(CLOCK_2457 / Sound::RENDER_CHUNK_DIVISOR); }),
+            "error: the test's sound output failed.");
+  m.abandon();
+  EXPECT_TRUE(log.abandoned);
+  EXPECT_FALSE(log.finished);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fault_check.h"
+
 namespace {
 
 struct Step {
@@ -137,11 +139,12 @@ TEST(Pic, MaskReadsBack) {
 TEST(Pic, CommandsOtherThanEoiAreRefused) {
   for (std::uint8_t command : {0x11, 0x0B, 0x60, 0x00, 0xA0}) {
     Pic8259 pic(0);
-    EXPECT_EXIT(pic.write(0, command), testing::ExitedWithCode(1), "^error: internal error: 8259A command")
-        << int{command};
+    const std::string fault = fault_of([&] { pic.write(0, command); });
+    EXPECT_TRUE(matches(fault, "^error: internal error: 8259A command")) << int{command} << ": " << fault;
   }
   Pic8259 pic(0);
-  EXPECT_EXIT(pic.read(0), testing::ExitedWithCode(1), "^error: internal error: reading the 8259A");
+  const std::string fault = fault_of([&] { pic.read(0); });
+  EXPECT_TRUE(matches(fault, "^error: internal error: reading the 8259A")) << fault;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fault_check.h"
+
 namespace {
 
 struct Edge {
@@ -299,8 +301,8 @@ TEST_P(PitRefuses, AnAccessThePlayerNeverMakes) {
   const Refused& r = GetParam();
   Pit8253 pit;
   Recorder out;
-  EXPECT_EXIT(pit.write(r.offset, r.control, 0, out), testing::ExitedWithCode(1),
-              std::string("^error: internal error: 8253 .*") + r.message);
+  const std::string fault = fault_of([&] { pit.write(r.offset, r.control, 0, out); });
+  EXPECT_TRUE(matches(fault, std::string("^error: internal error: 8253 .*") + r.message)) << fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Internal, PitRefuses, testing::ValuesIn(refused),
@@ -311,7 +313,8 @@ TEST(PitRefuses, CountOfOneInMode3) {
   Recorder out;
   pit.write(CONTROL, 0x36, 0, out);
   pit.write(0, 1, 0, out);
-  EXPECT_EXIT(pit.write(0, 0, 0, out), testing::ExitedWithCode(1), "^error: internal error: .*count of 1 in mode 3");
+  const std::string fault = fault_of([&] { pit.write(0, 0, 0, out); });
+  EXPECT_TRUE(matches(fault, "^error: internal error: .*count of 1 in mode 3")) << fault;
 }
 
 }  // namespace

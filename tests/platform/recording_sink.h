@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@ struct SinkLog {
   std::vector<std::int16_t> samples;
   int writes = 0;
   bool finished = false;
+  bool abandoned = false;
 };
 
 class RecordingSink : public Sink {
@@ -36,9 +36,7 @@ class RecordingSink : public Sink {
     log_->finished = true;
     return true;
   }
-  // Said on standard error, so that a death test can see that it came
-  // before the message.
-  void abandon() override { std::fputs("sound abandoned\n", stderr); }
+  void abandon() override { log_->abandoned = true; }
 
  private:
   SinkLog* log_;
@@ -48,3 +46,4 @@ class RecordingSink : public Sink {
 inline std::unique_ptr<Sound> recording_sound(SinkLog* log, std::uint32_t clock_hz = 2457600, int fail_at = 0) {
   return std::make_unique<Sound>(std::make_unique<RecordingSink>(log, fail_at), clock_hz);
 }
+

@@ -1,5 +1,5 @@
-// The trace's lines, exactly, and the same bytes through a file as through a
-// string however the buffer fills.
+// The trace's lines, exactly, however its buffer fills, and a failed write
+// of its stream.
 #include "platform/text_trace.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/run_binary.h"
+#include "platform/record_writer.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ void write_every_op(TextTrace& t, std::uint64_t clock) {
 }
 
 TEST(Trace, EveryOperationExactly) {
-  std::string text;
+  StringStream stream;
   {
-    TextTrace t(&text);
+    TextTrace t(stream);
     write_every_op(t, 0);
     write_every_op(t, 18446744073709551615u);
   }
-  EXPECT_EQ(text,
+  EXPECT_EQ(stream.text,
             "0 cli\n0 in 0002 bf\n0 out 3fdb 06\n0 sti\n0 bios 0501 80\n0 getvec 08\n0 setvec 08 program\n"
             "0 setvec 08 own\n0 irq 0\n"
             "18446744073709551615 cli\n18446744073709551615 in 0002 bf\n18446744073709551615 out 3fdb 06\n"
@@ -39,41 +39,44 @@ TEST(Trace, EveryOperationExactly) {
             "18446744073709551615 irq 0\n");
 }
 
-TEST(Trace, FileAndStringAgreeAcrossManyBufferFills) {
-  TempDir dir;
-  const std::string path = dir.file("trace.txt");
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::string text;
+TEST(Trace, LinesStayWholeAcrossManyBufferFills) {
+  StringStream stream;
+  std::string expected;
   {
-    TextTrace to_file(f);
-    TextTrace to_text(&text);
+    TextTrace t(stream);
     for (std::uint64_t i = 0; i < 20000; ++i) {
       const std::uint64_t clock = i * 999983;
-      to_file.out(clock, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 7));
-      to_text.out(clock, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 7));
-      to_file.irq(clock, 0);
-      to_text.irq(clock, 0);
+      t.out(clock, static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i * 7));
+      t.irq(clock, 0);
+      char line[64];
+      std::snprintf(line, sizeof line, "%llu out %04x %02x\n%llu irq 0\n", static_cast<unsigned long long>(clock),
+                    static_cast<unsigned>(i & 0xFFFF), static_cast<unsigned>((i * 7) & 0xFF),
+                    static_cast<unsigned long long>(clock));
+      expected += line;
     }
-    EXPECT_TRUE(to_file.flush());
+    EXPECT_TRUE(t.finish(0));
   }
-  std::fclose(f);
-  EXPECT_GT(text.size(), 500000u);
-  EXPECT_EQ(read_file(path), text);
-  EXPECT_EQ(text.substr(0, 27), "0 out 0000 00\n0 irq 0\n99998");
+  EXPECT_GT(stream.text.size(), 500000u);
+  EXPECT_EQ(stream.text, expected);
 }
 
-TEST(Trace, AFailedWriteIsReported) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  if (!full) GTEST_SKIP() << "no /dev/full";
-  {
-    TextTrace t(full);
-    t.cli(0);
-    EXPECT_FALSE(t.flush());
-    t.sti(0);
-    EXPECT_FALSE(t.flush()) << "a failure stays reported";
+// A stream that refuses every write, and counts them.
+struct RefusingStream final : ByteStream {
+  int writes = 0;
+  bool write(const char*, std::size_t) override {
+    ++writes;
+    return false;
   }
-  std::fclose(full);
+};
+
+TEST(Trace, AFailedWriteIsReported) {
+  RefusingStream full;
+  TextTrace t(full);
+  t.cli(0);
+  EXPECT_FALSE(t.flush());
+  t.sti(0);
+  EXPECT_FALSE(t.flush()) << "a failure stays reported";
+  EXPECT_EQ(full.writes, 1) << "nothing more is written after a failure";
 }
 
 }  // namespace

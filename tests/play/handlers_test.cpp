@@ -18,20 +18,21 @@ namespace {
 
 // A machine with a trace, put behind pc98.h for the length of a test.
 struct Rig {
-  std::string trace;
+  StringStream trace;
+  TextTrace tracer{trace};
   std::unique_ptr<Machine> machine;
   explicit Rig(std::uint32_t clock_hz = 2457600) {
     MachineConfig config;
     config.clock_hz = clock_hz;
-    config.trace = std::make_unique<TextTrace>(&trace);
+    config.trace = &tracer;
     machine = std::make_unique<Machine>(std::move(config));
     pc98_use(machine.get());
   }
   ~Rig() { pc98_use(nullptr); }
   std::string flushed() {
-    std::string error;
-    EXPECT_TRUE(machine->finish(error)) << error;
-    return trace;
+    machine->finish();
+    EXPECT_TRUE(tracer.finish(machine->clock()));
+    return trace.text;
   }
 };
 

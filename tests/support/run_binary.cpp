@@ -267,3 +267,20 @@ std::string read_file(const std::string& path) {
   s << f.rdbuf();
   return s.str();
 }
+
+int open_temporary_files(pid_t pid, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string within = fs::canonical(folder, ec).string() + "/";
+  if (ec) return 0;
+  int count = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code link_ec;
+    const std::string target = fs::read_symlink(fd.path(), link_ec).string();
+    if (link_ec || !target.starts_with(within)) continue;
+    // An unnamed file shows as its folder's "#INODE (deleted)".
+    const std::string leaf = target.substr(within.size());
+    if (leaf.starts_with(".snrl-") || (leaf.starts_with("#") && leaf.ends_with(" (deleted)"))) ++count;
+  }
+  return count;
+}

@@ -79,6 +79,11 @@ class RunningBinary {
   bool killed_ = false;
 };
 
+// How many temporary files the process pid holds open in folder: files
+// with no name there yet (O_TMPFILE) or under a .snrl- name, as the
+// program writes its outputs before they take their names.
+int open_temporary_files(pid_t pid, const std::string& folder);
+
 // The snrl binary under test.
 const std::string& snrl_binary();
 

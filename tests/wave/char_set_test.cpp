@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/char_set.h"
 
 namespace {
 

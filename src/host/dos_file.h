@@ -1,0 +1,35 @@
+// MS-DOS names on Linux folders: the host's side of the program's file
+// opening (platform/host.h's dos_open_read), and the record of the files a
+// run has read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/char_set.h"
+
+class DosFiles {
+ public:
+  // Opens name for reading as dos_open_read describes it (platform/host.h):
+  // `\` and `/` separate components, a component missing as spelled matches
+  // an entry that differs only in ASCII letter case (the first in byte order
+  // of several), a drive is not found, only a regular file opens and opening
+  // never blocks. Null on failure, errno set.
+  std::FILE* open_read(const char* name, CharSet charset);
+
+  // Whether host_path, spelled as Linux spells it, is a file that open_read
+  // has opened (the same file by device and inode, under whatever name). The
+  // outputs write nothing over such a file.
+  bool was_read(const char* host_path) const;
+
+  // A file by device and inode.
+  struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+  };
+
+ private:
+  std::vector<FileIdentity> files_read_;
+};

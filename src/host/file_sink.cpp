@@ -1,0 +1,189 @@
+#include "host/file_sink.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "host/sndfile_library.h"
+#include "platform/char_set.h"
+#include "host/temp_file.h"
+
+namespace {
+
+// libsndfile's I/O on the temporary file. Each callback keeps the first
+// errno of a failure, which libsndfile itself would report only as a short
+// count or a generic code.
+struct FileIo {
+  int fd = -1;
+  int error = 0;  // first errno of a failed call, 0 while all is well
+
+  void failed(int err) {
+    if (error == 0) error = err != 0 ? err : EIO;
+  }
+};
+
+sf_count_t io_length(void* user) {
+  auto* io = static_cast<FileIo*>(user);
+  struct stat st {};
+  if (fstat(io->fd, &st) != 0) {
+    io->failed(errno);
+    return -1;
+  }
+  return st.st_size;
+}
+
+sf_count_t io_seek(sf_count_t offset, int whence, void* user) {
+  auto* io = static_cast<FileIo*>(user);
+  const off_t at = lseek(io->fd, static_cast<off_t>(offset), whence);
+  if (at < 0) io->failed(errno);
+  return at;
+}
+
+sf_count_t io_read(void* ptr, sf_count_t count, void* user) {
+  auto* io = static_cast<FileIo*>(user);
+  auto* p = static_cast<char*>(ptr);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(io->fd, p + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) io->failed(errno);
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+sf_count_t io_write(const void* ptr, sf_count_t count, void* user) {
+  auto* io = static_cast<FileIo*>(user);
+  auto* p = static_cast<const char*>(ptr);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(io->fd, p + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      io->failed(n < 0 ? errno : EIO);
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+sf_count_t io_tell(void* user) {
+  auto* io = static_cast<FileIo*>(user);
+  const off_t at = lseek(io->fd, 0, SEEK_CUR);
+  if (at < 0) io->failed(errno);
+  return at;
+}
+
+// Samples go to libsndfile in batches of this many: a render chunk is a few
+// hundred samples, and a write(2) per chunk would cost more than making them.
+constexpr std::size_t WRITE_BATCH = 32768;
+
+class FileSink final : public Sink {
+ public:
+  explicit FileSink(std::uint32_t rate) : rate_(rate) {}
+  ~FileSink() override { abandon(); }
+
+  bool open(const std::string& path, std::string& error);
+
+  std::uint32_t rate() const override { return rate_; }
+  bool write(std::span<const std::int16_t> samples, std::string& error) override {
+    pending_.insert(pending_.end(), samples.begin(), samples.end());
+    return pending_.size() < WRITE_BATCH || write_pending(error);
+  }
+  bool finish(std::string& error) override;
+  void abandon() override;
+
+ private:
+  bool write_pending(std::string& error);
+  // The error line for a failure of libsndfile: the errno the callbacks
+  // kept, else libsndfile's own text.
+  std::string failure(const char* sndfile_reason) const {
+    return io_.error != 0 ? temp_.failure(io_.error) : temp_.failure(std::string(sndfile_reason));
+  }
+
+  const std::uint32_t rate_;
+  TempFile temp_;
+  FileIo io_;
+  const SndfileCalls* sf_ = nullptr;
+  SNDFILE* file_ = nullptr;
+  std::vector<std::int16_t> pending_;
+};
+
+bool FileSink::open(const std::string& path, std::string& error) {
+  const bool flac = ends_with_ignoring_case(path, ".flac");
+  if (!flac && !ends_with_ignoring_case(path, ".wav")) {
+    error = "error: cannot write " + path + ": the name must end in .wav or .flac\n";
+    return false;
+  }
+  if (!temp_.create(path, error)) return false;
+  io_.fd = temp_.fd();
+
+  std::string reason;
+  sf_ = sndfile_calls(&reason);
+  if (!sf_) {
+    error = temp_.failure(reason);
+    abandon();
+    return false;
+  }
+  SF_VIRTUAL_IO vio{io_length, io_seek, io_read, io_write, io_tell};
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(rate_);
+  info.channels = 1;
+  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
+  if (!file_ || io_.error != 0) {
+    error = failure(sf_->strerror(file_));
+    abandon();
+    return false;
+  }
+  // Out-of-range values saturate instead of wrapping around.
+  sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  pending_.reserve(WRITE_BATCH + rate_ / 50);
+  return true;
+}
+
+bool FileSink::write_pending(std::string& error) {
+  const auto n = static_cast<sf_count_t>(pending_.size());
+  const bool whole = n == 0 || sf_->write_short(file_, pending_.data(), n) == n;
+  pending_.clear();
+  if (whole && io_.error == 0) return true;
+  error = failure(sf_->strerror(file_));
+  abandon();
+  return false;
+}
+
+bool FileSink::finish(std::string& error) {
+  if (!file_) {
+    error = temp_.failure(EBADF);
+    return false;
+  }
+  if (!write_pending(error)) return false;
+  // Closing writes FLAC's last frames and the WAV header's final lengths.
+  const int closed = sf_->close(file_);
+  file_ = nullptr;
+  if (closed != 0 || io_.error != 0) {
+    error = failure(sf_->error_number(closed));
+    abandon();
+    return false;
+  }
+  return temp_.commit(error);
+}
+
+void FileSink::abandon() {
+  if (file_) sf_->close(file_);
+  file_ = nullptr;
+  temp_.discard();
+  io_.fd = -1;
+}
+
+}  // namespace
+
+std::unique_ptr<Sink> open_file_sink(const std::string& path, std::uint32_t rate, std::string& error) {
+  auto sink = std::make_unique<FileSink>(rate);
+  if (!sink->open(path, error)) return nullptr;
+  return sink;
+}

@@ -1,0 +1,158 @@
+// snrl on Linux: the start and the end of a run around the program.
+//
+// - The machine is switched on before DOS runs the program: its settings
+//   (platform/settings.h) are read and checked first, and a bad value is
+//   one "error: " line and status 1 with nothing else printed.
+//   SNRL_AUDIO=device:? prints the audio devices' names, one a line, and
+//   ends with status 0 (status 1 and one line when there are none).
+// - SIGXFSZ is ignored, so that a write past a file-size limit (the trace,
+//   the audio file) fails with EFBIG and is reported like any other failed
+//   write instead of killing the process without a word.
+// - The program runs. A failure of its machine (a fault, an output that
+//   cannot be opened, no memory) is one "error: " line on standard error,
+//   after the open "Playing wave ... " line has been ended; the outputs are
+//   abandoned and the status is 1.
+// - When the program has returned, the machine's time ends: the trace and
+//   the sound are completed (the file takes its name, the device plays to
+//   its end). "END." is on standard output by then; a failure here is one
+//   "error: " line after it, and status 1.
+// - Standard output is checked last, as coreutils does: a line that could
+//   not be written (a full disk, a closed descriptor) is one "error: " line
+//   on standard error and status 1, never status 0 with the output lost.
+#include <langinfo.h>
+#include <signal.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/program.h"
+#include "host/device_sink.h"
+#include "host/linux_host.h"
+#include "platform/error_line.h"
+#include "platform/machine_fault.h"
+#include "platform/settings.h"
+
+namespace {
+
+LinuxHost* running_host = nullptr;
+
+SettingsText settings_from_environment() {
+  return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
+                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS")};
+}
+
+// Closing flushes what is buffered. A descriptor closed from the start with
+// nothing written to it lost nothing. Returns status, or 1 after the line.
+int check_standard_output(int status) {
+  errno = 0;
+  bool failed = std::ferror(stdout) != 0;
+  const bool pending = __fpending(stdout) != 0;
+  if (std::fclose(stdout) != 0 && (pending || errno != EBADF)) failed = true;
+  if (!failed) return status;
+  const int err = errno;
+  if (err != 0) {
+    std::fprintf(stderr, "error: cannot write standard output: %s\n", std::strerror(err));
+  } else {
+    std::fputs("error: cannot write standard output\n", stderr);
+  }
+  return 1;
+}
+
+// The one line of a failed run. While the machine runs, the program's
+// "Playing wave ... " line is open on standard output: it is ended first,
+// so that every message is a line of its own.
+void report_failure(const char* line, bool line_open) {
+  std::fflush(stdout);
+  if (line_open) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  put_error_line(line);
+}
+
+// The last resort for an exception nothing caught (one thrown where no
+// handler can be, or that the C++ runtime could not allocate): one line and
+// status 1, the outputs abandoned first, instead of abort()'s status 134.
+[[noreturn]] void on_terminate() {
+  const char* line = "error: out of memory";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      line = "error: internal error: an exception was not handled";
+    }
+  }
+  if (running_host) running_host->abandon();
+  std::fflush(stdout);
+  put_error_line(line);
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// SNRL_AUDIO=device:? asks for the names that device:NAME takes.
+int list_devices() {
+  std::vector<std::string> names;
+  std::string error;
+  if (!list_audio_devices(names, error)) {
+    put_error_line(error);
+    return 1;
+  }
+  for (const std::string& name : names) std::printf("%s\n", name.c_str());
+  return 0;
+}
+
+// Runs the program on host; the status.
+int run(LinuxHost& host, std::span<const char* const> argv, CharSet charset) {
+  bool returned = false;
+  try {
+    const int status = run_program(argv, charset);
+    returned = true;
+    host.finish();
+    return status;
+  } catch (const MachineFault& fault) {
+    report_failure(fault.what(), host.switched_on() && !returned);
+  } catch (const std::bad_alloc&) {
+    report_failure("error: out of memory", host.switched_on() && !returned);
+  }
+  host.abandon();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);
+  std::set_terminate(on_terminate);
+
+  // The machine's settings come before the program: a bad one is the only
+  // thing printed.
+  MachineSettings settings;
+  std::string error;
+  if (!parse_settings(settings_from_environment(), settings, error)) {
+    put_error_line(error);
+    return check_standard_output(1);
+  }
+  if (settings.audio == MachineSettings::Audio::list_devices) return check_standard_output(list_devices());
+
+  // Names arrive in the locale's encoding; how their bytes form characters
+  // is settled once, here.
+  std::setlocale(LC_CTYPE, "");
+  const CharSet charset = charset_for_codeset(nl_langinfo(CODESET));
+
+  LinuxHost host(settings);
+  running_host = &host;
+  use_host(&host);
+  const int status = run(host, std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
+  return check_standard_output(status);
+}

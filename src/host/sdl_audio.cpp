@@ -1,0 +1,36 @@
+#include "host/sdl_audio.h"
+
+#include "host/shared_library.h"
+
+namespace {
+
+// SDL2's runtime name (its soname), as the package installs it.
+constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
+
+bool bind_all(const SharedLibrary& library, SdlAudio& found, std::string& reason) {
+  return library.bind("SDL_GetError", found.GetError, reason) &&
+         library.bind("SDL_SetHintWithPriority", found.SetHintWithPriority, reason) &&
+         library.bind("SDL_InitSubSystem", found.InitSubSystem, reason) &&
+         library.bind("SDL_QuitSubSystem", found.QuitSubSystem, reason) &&
+         library.bind("SDL_OpenAudioDevice", found.OpenAudioDevice, reason) &&
+         library.bind("SDL_CloseAudioDevice", found.CloseAudioDevice, reason) &&
+         library.bind("SDL_PauseAudioDevice", found.PauseAudioDevice, reason) &&
+         library.bind("SDL_GetAudioDeviceStatus", found.GetAudioDeviceStatus, reason) &&
+         library.bind("SDL_QueueAudio", found.QueueAudio, reason) &&
+         library.bind("SDL_GetQueuedAudioSize", found.GetQueuedAudioSize, reason) &&
+         library.bind("SDL_ClearQueuedAudio", found.ClearQueuedAudio, reason) &&
+         library.bind("SDL_GetNumAudioDevices", found.GetNumAudioDevices, reason) &&
+         library.bind("SDL_GetAudioDeviceName", found.GetAudioDeviceName, reason);
+}
+
+}  // namespace
+
+const SdlAudio* sdl_audio(std::string& reason) {
+  // SDL's own threads and atexit work may still run in it at exit.
+  static const LoadedCalls<SdlAudio> loaded = load_calls<SdlAudio>(SDL_LIBRARY, bind_all);
+  if (!loaded.ok) {
+    reason = loaded.reason;
+    return nullptr;
+  }
+  return &loaded.calls;
+}

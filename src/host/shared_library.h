@@ -1,0 +1,56 @@
+// Shared libraries opened at run time and their calls looked up by name, for
+// the outputs that load their libraries only when they are used: one loader
+// for all of them.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <string>
+
+class SharedLibrary {
+ public:
+  // Opens soname with every symbol bound at once. On failure handle() is
+  // null and reason says why, in one line. Never closed: the calls stay in
+  // use (and the library's own threads may run) until the process ends.
+  SharedLibrary(const char* soname, std::string& reason) : soname_(soname) {
+    handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      const char* why = dlerror();
+      reason = why ? why : std::string("cannot load ") + soname;
+    }
+  }
+  void* handle() const { return handle_; }
+
+  // Sets slot to the call named symbol; false, with reason "SONAME has no
+  // SYMBOL", when the library lacks it.
+  template <class Function>
+  bool bind(const char* symbol, Function& slot, std::string& reason) const {
+    slot = reinterpret_cast<Function>(dlsym(handle_, symbol));
+    if (!slot) reason = std::string(soname_) + " has no " + symbol;
+    return slot != nullptr;
+  }
+
+ private:
+  const char* soname_;
+  void* handle_;
+};
+
+// A library's table of calls, loaded once: ok, or the reason it could not be.
+template <class Calls>
+struct LoadedCalls {
+  Calls calls{};
+  bool ok = false;
+  std::string reason;
+};
+
+// Opens soname and fills a Calls with bind(library, calls, reason), which
+// binds each call and returns false at the first one missing. Callers keep
+// the result in a function-local static, so that the work and its outcome,
+// success or failure, are had once a process.
+template <class Calls, class Bind>
+LoadedCalls<Calls> load_calls(const char* soname, Bind bind) {
+  LoadedCalls<Calls> loaded;
+  const SharedLibrary library(soname, loaded.reason);
+  if (library.handle()) loaded.ok = bind(library, loaded.calls, loaded.reason);
+  return loaded;
+}

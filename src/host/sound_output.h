@@ -1,0 +1,14 @@
+// The sound of a run on Linux: the synthesis and the sink the settings
+// choose, a .wav or .flac file through libsndfile (file_sink.h) or the audio
+// device through SDL 2 (device_sink.h).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/settings.h"
+#include "sound/sound.h"
+
+// Null for SNRL_AUDIO=none. On failure returns null and sets error to one
+// line, "error: ...\n", that names the file or the device and the reason.
+std::unique_ptr<Sound> open_sound_output(const MachineSettings& settings, std::string& error);

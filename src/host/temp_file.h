@@ -1,0 +1,98 @@
+// A file written beside its target and given the target's name only once
+// it is complete and on the disk.
+//
+// The file starts unnamed (O_TMPFILE in the target's folder): it has no
+// entry in the folder while it is written, and the kernel frees it however
+// the process ends, SIGKILL and power loss included. Only a SIGKILL in
+// commit, between giving it a name and the rename, can leave it behind
+// under that name. Where the filesystem or the kernel refuses O_TMPFILE,
+// or /proc/self/fd is missing, it is a named file instead,
+// FOLDER/.snrl-XXXXXX, created with every catchable signal blocked and
+// listed for removal before it exists.
+//
+// While a named file exists, every catchable signal whose default action
+// ends the process (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGSEGV, ... and the
+// real-time signals) removes it, then ends the process by that default
+// action. A signal ignored, or caught by a handler of the program's own,
+// when the file is created is left as it was; what the program sets for a
+// signal while the file exists is not undone when the file goes.
+//
+// The signals are blocked for the whole process (sigprocmask), which is
+// what the program is: no thread of its own. At most 16 named files exist
+// at once in a process; past that, create fails.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+
+class TempFile {
+ public:
+  // How the file starts. create falls back from unnamed to named on its
+  // own; asking for named goes straight there, for tests of that path on a
+  // filesystem that takes O_TMPFILE.
+  enum class Start { unnamed, named };
+
+  explicit TempFile(Start start = Start::unnamed) : start_(start) {}
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // Creates the file in target's folder, with the target's permission bits
+  // when it exists (set-id bits dropped), else those of a new file made
+  // there with 0666 (less the umask, or as the folder's default ACL). When
+  // target is a symbolic link, the file it names is what commit replaces
+  // and the link stays. Fails (false, error set to one "error: " line
+  // naming target) when the folder is missing or not writable, when target
+  // is a link to a missing file, something other than a regular file, or a
+  // file this process may not write.
+  bool create(const std::string& target, std::string& error);
+
+  // The descriptor, open for reading and writing at offset 0; -1 before
+  // create and after commit or discard.
+  int fd() const { return fd_; }
+
+  // Puts the file in the target's place:
+  //   1. fsync of the file;
+  //   2. a name in the folder (linkat from /proc/self/fd, signals blocked
+  //      until step 3, when the file is unnamed);
+  //   3. rename over the target;
+  //   4. fsync of the folder, so that the new entry survives a crash.
+  // A failure up to step 3 removes the file and leaves the target as it
+  // was. A failure of step 4 (EIO, say) is reported the same way, but the
+  // target already holds the new contents; a filesystem that cannot sync a
+  // folder (EINVAL) is not a failure, and neither is a folder this process
+  // may write but not read, which cannot be opened to be synced. Error is
+  // one "error: " line naming the target and the reason.
+  bool commit(std::string& error);
+
+  // Closes and removes the file; the target is left as it was. Safe to call
+  // at any time and more than once; the destructor calls it.
+  void discard();
+
+  // "error: cannot write TARGET: REASON\n", the reason given as an errno
+  // value or as text; "error: SUBJECT: REASON\n" once the messages have a
+  // subject of their own (a setting's name and value, say).
+  std::string failure(int err) const;
+  std::string failure(const std::string& reason) const;
+  void set_subject(std::string subject) { subject_ = std::move(subject); }
+
+ private:
+  // Each returns 0, an errno value or one of temp_file.cpp's own codes.
+  int open_unnamed(mode_t mode);
+  int open_named(mode_t mode);
+  int name_unnamed();
+  void close_fd();
+
+  Start start_;
+  std::string target_;  // as given, for messages
+  std::string subject_;  // what the messages name instead of the target, when set
+  std::string leaf_;    // the name replaced in the folder: target's, or that of the file a link names
+  int folder_ = -1;     // the folder, O_RDONLY, or O_PATH when it cannot be read
+  bool folder_readable_ = false;
+  int fd_ = -1;
+  bool unnamed_ = false;  // fd_ is an O_TMPFILE file, with no name of its own
+  std::string name_;      // the file's name in the folder while it has one
+  int slot_ = -1;         // name_'s entry in the signal handler's list
+};
