@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include "golden_waves.h"
 #include "support/run_binary.h"
 
 namespace {
 
-enum class Wave { tiny, medium, largest };
 enum class Target { wav, flac, trace };
 
 struct Golden {
@@ -30,35 +30,6 @@ struct Golden {
 };
 
 void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
-
-// Samples from a fixed generator: the extremes, then a triangle with a
-// little noise on it, so that every pulse width and latch value turns up.
-std::string samples(Wave wave) {
-  const std::size_t count = wave == Wave::tiny ? 300 : wave == Wave::medium ? 5000 : 1048560;
-  std::string s = {'\x00', '\xff', '\x80', '\x7f', '\x01', '\xfe'};
-  std::uint32_t noise = 12345;
-  for (std::size_t i = s.size(); i < count; ++i) {
-    noise = noise * 1103515245u + 12345u;
-    const int phase = static_cast<int>(i % 200);
-    const int triangle = phase < 100 ? phase * 2 : (200 - phase) * 2;
-    s += static_cast<char>((triangle + 28 + static_cast<int>((noise >> 16) % 9) - 4) & 0xFF);
-  }
-  return s;
-}
-
-// The file that loads as those samples: 8-bit as they stand; 16-bit with the
-// top bit of the high byte inverted and a low byte from the same generator.
-std::string file_bytes(Wave wave, bool sixteen_bit) {
-  const std::string s = samples(wave);
-  if (!sixteen_bit) return s;
-  std::string bytes;
-  bytes.reserve(2 * s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    bytes += static_cast<char>((i * 37 + 11) & 0xFF);
-    bytes += static_cast<char>(s[i] ^ 0x80);
-  }
-  return bytes;
-}
 
 std::uint64_t fnv1a(const std::string& bytes) {
   std::uint64_t h = 0xcbf29ce484222325u;
@@ -159,7 +130,7 @@ TEST_P(GoldenRender, OutputIsByteIdentical) {
   const bool sixteen_bit = std::string(g.form) == "wav";
   const std::string wave = sixteen_bit ? "WAVE.WAV" : "WAVE.DAT";
   TempDir dir;
-  dir.write(wave, file_bytes(g.wave, sixteen_bit));
+  dir.write(wave, golden_wave_bytes(g.wave, sixteen_bit));
   const std::string out = dir.file(g.target == Target::wav ? "out.wav" : g.target == Target::flac ? "out.flac" : "trace.txt");
   RunOptions options{.env = {{"SNRL_CLOCK", g.clock}, {"SNRL_RATE", g.rate}}, .cwd = dir.path()};
   if (g.target == Target::trace) {
