@@ -39,8 +39,9 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   // Creates the file in target's folder, with the target's permission bits
-  // when it exists (set-id bits dropped), else those of a new file made
-  // there with 0666 (less the umask, or as the folder's default ACL). When
+  // (set-id bits dropped), and its owner and group as far as this process
+  // may set them, when it exists; else as a new file made there with 0666
+  // (less the umask, or as the folder's default ACL). When
   // target is a symbolic link, the file it names is what commit replaces
   // and the link stays. Fails (false, error set to one "error: " line
   // naming target) when the folder is missing or not writable, when target
@@ -80,6 +81,7 @@ class TempFile {
   int open_unnamed(mode_t mode);
   int open_named(mode_t mode);
   int name_unnamed();
+  void keep_owner(uid_t uid, gid_t gid);
   void close_fd();
 
   Start start_;
