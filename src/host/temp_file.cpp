@@ -274,12 +274,17 @@ bool TempFile::create(const std::string& target, std::string& error) {
 
   // A new file is opened with 0666 for the kernel to apply the umask or
   // the folder's default ACL, as for any file created there; one that
-  // replaces a file takes its bits (set-id bits never carried over to new
-  // contents) and starts private until then.
+  // replaces a file takes its owner, group and bits (set-id bits never
+  // carried over to new contents) and starts private until then.
   const mode_t open_mode = exists ? 0600 : 0666;
   int err = start_ == Start::unnamed ? open_unnamed(open_mode) : FALL_BACK;
   if (err == FALL_BACK) err = open_named(open_mode);
-  if (err == 0 && exists && fchmod(fd_, st.st_mode & 0777) != 0) err = errno;
+  if (err == 0 && exists) {
+    keep_owner(st.st_uid, st.st_gid);
+    // After the chown, which clears set-id bits: the mode set last is the
+    // one the file keeps.
+    if (fchmod(fd_, st.st_mode & 0777) != 0) err = errno;
+  }
   if (err != 0) {
     discard();
     error = failure(reason(err));
@@ -332,6 +337,17 @@ int TempFile::name_unnamed() {
   return with_fresh_name(folder_, name_, nullptr, [&](const char* name) {
     return linkat(AT_FDCWD, source.c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0;
   });
+}
+
+// As sed -i and cp -p do: root gives a file it replaces back to its owner;
+// anyone else may not give a file away (EPERM) but may still set a group
+// they belong to. Neither is a reason to fail, nor is a filesystem without
+// owners, or an owner the user namespace does not map (EINVAL): the file
+// then stays this process's, as a file it made anew would be.
+void TempFile::keep_owner(uid_t uid, gid_t gid) {
+  if (fchown(fd_, uid, gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), gid) != 0) {
+    // The owner and group a new file gets here.
+  }
 }
 
 void TempFile::close_fd() {

@@ -1,21 +1,31 @@
 // A file written beside its target and given the target's name only once
 // it is complete and on the disk.
 //
+// Three signals can be neither caught nor blocked, and end the process
+// with no chance to remove anything: SIGKILL, and signals 32 and 33, which
+// glibc keeps below SIGRTMIN for its threads (sigaction and sigaddset
+// refuse them, sigfillset leaves them out, sigprocmask never blocks them).
+// Those two end a process by their default action until glibc takes them
+// for itself, 33 when a first thread starts and 32 on a first
+// pthread_cancel; its handlers ignore them from other processes.
+//
 // The file starts unnamed (O_TMPFILE in the target's folder): it has no
 // entry in the folder while it is written, and the kernel frees it however
-// the process ends, SIGKILL and power loss included. Only a SIGKILL in
-// commit, between giving it a name and the rename, can leave it behind
-// under that name. Where the filesystem or the kernel refuses O_TMPFILE,
-// or /proc/self/fd is missing, it is a named file instead,
-// FOLDER/.snrl-XXXXXX, created with every catchable signal blocked and
-// listed for removal before it exists.
+// the process ends, those three signals and power loss included. Only one
+// of the three in commit, between giving it a name and the rename, can
+// leave it behind under that name. Where the filesystem or the kernel
+// refuses O_TMPFILE, or /proc/self/fd is missing, it is a named file
+// instead, FOLDER/.snrl-XXXXXX, created with every other signal blocked
+// and listed for removal before it exists; the three signals, and a crash
+// of the machine, leave it behind.
 //
 // While a named file exists, every catchable signal whose default action
 // ends the process (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGSEGV, ... and the
-// real-time signals) removes it, then ends the process by that default
-// action. A signal ignored, or caught by a handler of the program's own,
-// when the file is created is left as it was; what the program sets for a
-// signal while the file exists is not undone when the file goes.
+// real-time signals SIGRTMIN to SIGRTMAX) removes it, then ends the
+// process by that default action. A signal ignored, or caught by a handler
+// of the program's own, when the file is created is left as it was; what
+// the program sets for a signal while the file exists is not undone when
+// the file goes.
 //
 // The signals are blocked for the whole process (sigprocmask), which is
 // what the program is: no thread of its own. At most 16 named files exist
@@ -40,8 +50,9 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   // Creates the file in target's folder, with the target's permission bits
-  // when it exists (set-id bits dropped), else those of a new file made
-  // there with 0666 (less the umask, or as the folder's default ACL). When
+  // (set-id bits dropped), and its owner and group as far as this process
+  // may set them, when it exists; else as a new file made there with 0666
+  // (less the umask, or as the folder's default ACL). When
   // target is a symbolic link, the file it names is what commit replaces
   // and the link stays. Fails (false, error set to one "error: " line
   // naming target) when the folder is missing or not writable, when target
@@ -83,6 +94,7 @@ class TempFile {
   int open_unnamed(mode_t mode);
   int open_named(mode_t mode);
   int name_unnamed();
+  void keep_owner(uid_t uid, gid_t gid);
   void close_fd();
 
   Start start_;

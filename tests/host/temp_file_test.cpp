@@ -4,6 +4,7 @@
 // one it falls back to are run alike wherever both apply.
 #include "host/temp_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
@@ -109,6 +110,73 @@ const CommitCase commit_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Commit, testing::ValuesIn(commit_cases),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// ---- Owner and group -----------------------------------------------------------
+
+constexpr uid_t NOBODY = 65534;   // nobody
+constexpr gid_t NOGROUP = 65534;  // nogroup
+constexpr uid_t MEMBER = 4242;    // another user, a member of nogroup
+
+struct OwnerCase {
+  const char* label;
+  Start start;
+  mode_t old_mode;
+  mode_t new_mode;
+  bool by_member;  // replaced by MEMBER instead of root
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.label; }
+
+class Owner : public testing::TestWithParam<OwnerCase> {};
+
+// A file of nobody:nogroup replaced by root goes back to nobody:nogroup with
+// its permission bits, set-id bits aside, so that its owner keeps the access
+// they had. A member of the group, who may not give a file away, keeps the
+// group, and the mode with it.
+TEST_P(Owner, ReplacementKeepsTheOldOwnerAsFarAsAllowed) {
+  const OwnerCase& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir dir;
+  const std::string path = dir.write("song.wav", old_bytes);
+  ASSERT_EQ(chown(path.c_str(), NOBODY, NOGROUP), 0);
+  ASSERT_EQ(chmod(path.c_str(), c.old_mode), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+
+  ChildResult child = run_child([&](int fd) {
+    if (c.by_member) {
+      const gid_t groups[] = {NOGROUP};
+      if (setgroups(1, groups) != 0 || setgid(MEMBER) != 0 || setuid(MEMBER) != 0) return 3;
+      if (access(dir.path().c_str(), W_OK | X_OK) != 0) return 5;
+    }
+    TempFile temp(c.start);
+    std::string error;
+    if (!temp.create(path, error) || !write_all(temp.fd(), new_bytes) || !temp.commit(error)) {
+      send(fd, error);
+      return 4;
+    }
+    return 0;
+  });
+  if (child.status == 5) GTEST_SKIP() << "another user cannot reach " << dir.path();
+  ASSERT_EQ(child.status, 0) << child.message;
+  EXPECT_EQ(list_folder(dir.path()), std::vector<std::string>{"song.wav"});
+  EXPECT_EQ(read_file(path), new_bytes);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, c.by_member ? MEMBER : NOBODY);
+  EXPECT_EQ(st.st_gid, NOGROUP);
+  EXPECT_EQ(st.st_mode & 07777, c.new_mode);
+}
+
+const OwnerCase owner_cases[] = {
+    {"UnnamedByRoot", Start::unnamed, 0640, 0640, false},
+    {"NamedByRoot", Start::named, 0640, 0640, false},
+    {"SetIdBitsByRoot", Start::unnamed, 06750, 0750, false},
+    {"UnnamedByGroupMember", Start::unnamed, 0660, 0660, true},
+    {"NamedByGroupMember", Start::named, 0660, 0660, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Owner, testing::ValuesIn(owner_cases),
                          [](const auto& p) { return std::string(p.param.label); });
 
 // ---- Ending without the new contents ---------------------------------------
