@@ -128,9 +128,9 @@ class Pit8253 {
     // flip-flop stands for the stop (counting()), one store less per sample.
     bool counting = false;
     bool msb_next = false;       // write flip-flop: the next byte is the high one
-    // The low byte waiting for its high byte. Wider than a byte so that it
-    // is not of a character type, which any store may alias: the compiler
-    // would read it back after the change recorded between the two bytes.
+    // The low byte waiting for its high byte. Wider than a byte: a field of
+    // a character type may alias any store, so it would be read again after
+    // the change recorded between the two bytes.
     std::uint16_t lsb = 0;
     std::uint16_t cr = 0;        // count register, as last written
     std::uint32_t count = 0;     // mode 3: count in effect, 1 to 65536

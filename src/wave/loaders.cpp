@@ -105,13 +105,12 @@ constexpr std::size_t WORDS_A_BLOCK = 16384;
 //
 // The stream is asked for as many units as it may give at once rather
 // than one unit a call: it ends, fails and counts whole units exactly as a
-// loop of single reads would, at a fraction of the cost. Even getc_unlocked
-// costs some 11 instructions a byte: every store of a byte may alias the
-// stream's own read pointer, so the pointer and the buffer's end are loaded
-// and the pointer stored again for each one. The 8-bit form lands in the
-// buffer directly (the stream reads the whole blocks of the file without
-// passing them through its own buffer); the 16-bit form passes through one
-// block of words at a time, never the whole file.
+// loop of single reads would, without a call and a reload of the stream's
+// pointers for every byte (a store of a byte may alias the stream's own
+// read pointer, so a loop of getc must load it again). The 8-bit form
+// lands in the buffer directly (the stream reads the whole blocks of the
+// file without passing them through its own buffer); the 16-bit form
+// passes through one block of words at a time, never the whole file.
 std::int32_t read_samples(SampleBuffer samples, std::FILE* file, std::int32_t count, std::int64_t unit_bytes) {
   const auto wanted = static_cast<std::size_t>(count);
   std::size_t read = 0;
