@@ -73,7 +73,10 @@ class Machine {
   // The two of every sample, OUT and HLT, come in two forms: port_write
   // and halt write no trace, traced_port_write and traced_halt do, and the
   // caller (pc98.cpp) chooses once, by traced(), so that the per-sample
-  // path tests nothing on the way. The other operations trace themselves.
+  // path tests nothing on the way (bench/play/README.md: the fast halt
+  // does the work in about half the instructions of the general path). A
+  // trace only observes: the sound of a traced run is the untraced run's,
+  // which the end-to-end tests hold. The other operations trace themselves.
   std::uint8_t port_read(std::uint16_t port);
   // Catch up, then touch, with the catching up done where the clock moves:
   // only halt() and run_until() move it, and both run the devices to the
