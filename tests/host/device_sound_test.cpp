@@ -56,6 +56,14 @@ std::vector<std::int16_t> without_leading_zeros(const std::vector<std::int16_t>&
 // Also when the program stops for longer than a chunk right after its
 // first one: the device must not have started on that chunk alone and
 // filled the pause with silence.
+//
+// The disk driver takes a buffer every DISK_DELAY_MS instead of every
+// buffer's length (about 11 ms at 48 kHz), so the device plays at a
+// fraction of real time and the program, which keeps its lead in audio,
+// has that many times the slack: a busy machine that holds it up for a
+// few hundred milliseconds cannot let the queue run dry and put silence
+// between two chunks. The pacing itself is the dummy driver's test below.
+constexpr const char* DISK_DELAY_MS = "100";
 class DiskCapture : public testing::TestWithParam<int> {};
 
 TEST_P(DiskCapture, DeviceReceivesTheFileOutput) {
@@ -66,6 +74,7 @@ TEST_P(DiskCapture, DeviceReceivesTheFileOutput) {
   ChildResult child = run_child([&](int fd) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", DISK_DELAY_MS, 1);
     return play_on_device(fd, device_settings(), periods, 56, std::chrono::milliseconds(GetParam()));
   });
   ASSERT_EQ(child.status, 0) << child.message;
