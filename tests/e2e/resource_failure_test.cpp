@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,10 +130,13 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, LostOutput, testing::ValuesIn(lost_outp
                          [](const auto& p) { return std::string(p.param.label); });
 
 // A trace that outgrows the file-size limit is reported like any failed
-// write; the limit's signal does not end the program silently.
+// write; the limit's signal does not end the program silently, and the
+// trace that was there stays as it was, with nothing beside it.
 TEST(FileSizeLimit, TraceOnlyRunReportsTheFailedWrite) {
   TempDir dir;
   dir.write("A.DAT", noise(20000));
+  dir.write("trace.txt", "an earlier trace\n");
+  const Snapshot before = snapshot(dir.path());
   const RunResult r = run_binary(snrl_binary(), {"a"},
                                  {.env = {{"SNRL_AUDIO", "none"}, {"SNRL_TRACE", "trace.txt"}},
                                   .cwd = dir.path(),
@@ -140,6 +144,29 @@ TEST(FileSizeLimit, TraceOnlyRunReportsTheFailedWrite) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "error: SNRL_TRACE=trace.txt: writing the trace failed: File too large\n");
+  EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
+}
+
+// The same on a full disk: a filesystem of 64 KiB (tmpfs, in a mount
+// namespace of the run's own) that holds an earlier trace. What the folder
+// holds afterwards is listed from inside the namespace.
+TEST(FullDisk, TraceRunKeepsTheEarlierTrace) {
+  TempDir dir;
+  dir.write("A.DAT", noise(20000));
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  const std::string script =
+      "mount -t tmpfs -o size=64k snrl-test \"$1\" || exit 77\n"
+      "printf 'an earlier trace\\n' > \"$1/trace.txt\"\n"
+      "SNRL_AUDIO=none SNRL_TRACE=\"$1/trace.txt\" \"$2\" a >/dev/null\n"
+      "status=$?\n"
+      "echo \"status $status\"; ls -A \"$1\"; cat \"$1/trace.txt\"\n";
+  const RunResult r = run_binary("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", disk, snrl_binary()},
+                                 {.cwd = dir.path()});
+  if (r.status == 77 || r.err.find("unshare failed") != std::string::npos)
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << r.err;
+  EXPECT_EQ(r.err, "error: SNRL_TRACE=" + disk + "/trace.txt: writing the trace failed: No space left on device\n");
+  EXPECT_EQ(r.out, "status 1\ntrace.txt\nan earlier trace\n");
 }
 
 // A path with control characters in it is quoted with them escaped: the
