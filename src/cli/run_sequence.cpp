@@ -53,7 +53,14 @@ int run_sequence(const PlayOptions& options, CharSet charset) {
   host().wave_loaded(count);
 
   progress.print("Playing wave ... ");
-  play_wave(samples, count, options.frequency, options.output);
+  // The machine under the program reports a fault by throwing it to the
+  // host; the buffer goes with it, as the process that ends would free it.
+  try {
+    play_wave(samples, count, options.frequency, options.output);
+  } catch (...) {
+    release_samples(samples);
+    throw;
+  }
   progress.print("END.\n");
   release_samples(samples);
   return EXIT_STATUS_SUCCESS;
