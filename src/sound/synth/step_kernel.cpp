@@ -115,10 +115,10 @@ double step_worst_peak(const StepTable& table, double pole) {
   // entries apart (4 KB at 512 phases, the same cache set every time).
   std::vector<double> g(static_cast<std::size_t>(q), 0.0);
   for (int t = -STEP_HALF; t <= STEP_HALF; ++t) {
-    const double power = std::pow(pole, -t);
+    const double power = pole_power(pole, -t);
     for (int r = 0; r < q; ++r) g[r] += power * dat(static_cast<long>(t) * q + r);
   }
   double rest = 0.0;
   for (double weight : g) rest += std::fabs(weight);
-  return peak + rest * std::pow(pole, direct - 1);
+  return peak + rest * pole_power(pole, direct - 1);
 }
