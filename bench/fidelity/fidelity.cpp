@@ -1,82 +1,41 @@
-// Fidelity figures of the band-limited synthesis.
+// Fidelity figures of the band-limited synthesis (measure.h).
 //
 //   snrl_fidelity [direct] [--rate HZ] [--gain G] [--write DIR]
 //       Drives Synth with the edges the machine makes for the test wave (a
 //       full-scale sine of 40 samples a period, played at -f44.1) through the
 //       beeper (PWM) and the DAC on both clocks, and measures tones through
-//       the DAC against a bare DAC's zero-order hold. --gain 2 lifts the
-//       test wave (not the worst case) clear of the 16-bit rounding floor
-//       to show the kernel's own aliases. --write DIR also writes the four
-//       renders as WAV files, direct_CLOCK_LINE.wav.
+//       either line against the bare line (the DAC's zero-order hold, the
+//       speaker's pulses). --gain 2 lifts the test wave (not the worst case)
+//       clear of the 16-bit rounding floor to show the kernel's own aliases.
+//       --write DIR also writes the four renders as WAV files,
+//       direct_CLOCK_LINE.wav.
 //   snrl_fidelity analyse FILE.wav CLOCK_MHZ PERIOD
 //       Measures a rendered file of the test wave.
 //   snrl_fidelity write-sine FILE
 //       Writes the test wave as an 8-bit .DAT file.
 //
 // Figures: the worst component below 18 kHz (or 0.375 of a lower rate, the
-// kernel's passband edge) that is not a harmonic of the fundamental (aliases of the PWM carrier and of the DAC's images all land
-// between harmonics), in dB re the fundamental; the fundamental's measured
-// frequency; the passband error in dB against the zero-order hold.
+// kernel's passband edge) that is not a harmonic of the fundamental
+// (aliases of the PWM carrier and of the DAC's images all land between
+// harmonics), in dB re the fundamental; the fundamental's measured
+// frequency; the passband error in dB against the bare line.
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "measure.h"
 #include "sound/synth/synth.h"
-#include "spectrum.h"
 
 namespace {
 
-constexpr int SINE_PERIOD = 40;       // samples per period of the test wave
-constexpr int SINE_LENGTH = 40 * 3300;  // about 3 s at 44.1 kHz
-constexpr std::size_t WINDOW = 65536;
-constexpr double ALIAS_LIMIT_HZ = 18000;
-constexpr double GUARD_HZ = 12;  // beyond the window's main lobe (7 bins of 0.73 Hz)
+using namespace fidelity;
 
-std::uint8_t sine_sample(int k) {
-  // k % SINE_PERIOD: the sine of a large argument is off by enough to tip a
-  // sample that should be exactly 127.5 to the other side, and the wave
-  // would no longer repeat exactly.
-  double v = 127.5 + 127.5 * std::sin(2.0 * std::numbers::pi * (k % SINE_PERIOD) / SINE_PERIOD);
-  return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
-}
-
-// The handlers' output, as the machine would report it: the first interrupt
-// one period after start, then one per period; the beeper is low from each
-// interrupt for pulse_width clocks.
-void drive(Synth& synth, const std::vector<std::uint8_t>& wave, std::uint32_t period, bool beeper,
-           std::uint64_t start) {
-  for (std::size_t k = 0; k < wave.size(); ++k) {
-    std::uint64_t t = start + (k + 1) * period;
-    if (beeper) {
-      std::uint32_t width = (wave[k] * period) / 256 + 1;
-      synth.speaker(t, false);
-      synth.speaker(t + width, true);
-    } else {
-      synth.dac(t, wave[k]);
-    }
-  }
-}
-
-std::vector<double> render(Synth& synth, std::uint64_t end) {
-  std::vector<std::int16_t> pcm;
-  synth.finish(end, pcm);
-  return {pcm.begin(), pcm.end()};
-}
-
-// The middle of a render: WINDOW samples, or the largest power of two that
-// leaves the first and last quarter out (the blocker settling, the end).
-std::vector<double> middle(const std::vector<double>& x) {
-  std::size_t n = WINDOW;
-  while (n > x.size() / 2) n /= 2;
-  std::size_t from = (x.size() - n) / 2;
-  return {x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(from + n)};
-}
+constexpr Clock CLOCKS[] = {CLOCK_24576, CLOCK_19968};
 
 void report_line(const char* what, double clock_hz, std::uint32_t period, const AliasReport& r) {
   double expect = clock_hz / period / SINE_PERIOD;
@@ -97,81 +56,60 @@ bool write_wav(const std::string& path, const std::vector<double>& pcm, std::uin
 }
 
 int direct(std::uint32_t rate, double gain, const std::string& write_dir) {
-  struct Clock { std::uint32_t hz, period; };
-  const Clock clocks[] = {{2457600, 56}, {1996800, 45}};
-  std::vector<std::uint8_t> wave(SINE_LENGTH);
-  for (int k = 0; k < SINE_LENGTH; ++k) wave[k] = sine_sample(k);
-
   std::printf("Output rate %u Hz, gain %g\n", rate, gain);
   double worst_alias = -400;
-  for (const Clock& c : clocks) {
-    for (bool beeper : {true, false}) {
-      Synth synth(c.hz, rate, gain);
-      if (beeper) std::printf("phases: %d (%s)\n", synth.phases(), synth.exact_phases() ? "exact" : "interpolated");
-      drive(synth, wave, c.period, beeper, 1000);
-      auto out = render(synth, 1000 + (wave.size() + 2) * c.period);
+  struct Loudness { double beeper = 0, dac = 0; } loudness[2];
+  for (int ci = 0; ci < 2; ++ci) {
+    const Clock& c = CLOCKS[ci];
+    for (Line line : {Line::beeper, Line::dac}) {
+      const bool beeper = line == Line::beeper;
+      if (beeper) {
+        const Synth synth(c.hz, rate, gain);
+        std::printf("phases: %d (%s)\n", synth.phases(), synth.exact_phases() ? "exact" : "interpolated");
+      }
+      Render whole;
+      const AliasReport r = test_wave_aliases(c, rate, line, gain, band_hz(rate), &whole);
       if (!write_dir.empty()) {
         char name[64];
         std::snprintf(name, sizeof name, "/direct_%.4f_%s.wav", c.hz / 1e6, beeper ? "beeper" : "dac");
-        if (!write_wav(write_dir + name, out, rate)) {
+        if (!write_wav(write_dir + name, whole.samples, rate)) {
           std::fprintf(stderr, "error: cannot write %s%s\n", write_dir.c_str(), name);
           return 1;
         }
       }
-      auto r = alias_report(middle(out), rate, double(c.hz) / c.period / SINE_PERIOD,
-                            std::fmin(ALIAS_LIMIT_HZ, 0.375 * rate), GUARD_HZ);
       report_line(beeper ? "beeper" : "dac", c.hz, c.period, r);
       worst_alias = std::fmax(worst_alias, r.worst_db);
+      // The test wave's loudness through each line, in 16-bit units.
+      const std::vector<double> m = slice(whole.samples, middle(whole.samples.size()));
+      (beeper ? loudness[ci].beeper : loudness[ci].dac) =
+          amplitude_at(m, blackman_harris7(m.size()), rate, test_tone_hz(c));
     }
   }
 
-  // Passband: full-scale tones through the DAC against the zero-order hold
-  // of the same 8-bit samples (the bare DAC), which is what a listener to
-  // the real printer-port DAC hears before any filter.
-  std::printf("passband through the DAC (tone, measured vs zero-order hold, dB):\n");
-  const double tones[] = {100, 500, 1000, 2000, 5000, 8000, 10000, 12000, 15000, 17000, 18000};
+  // Passband: full-scale tones through each line against the bare line
+  // (the DAC's zero-order hold, the speaker's pulses), which is what a
+  // listener to the real machine hears before any filter.
+  std::printf("passband (tone, output vs the bare line, dB):\n");
   double worst_pass = 0;
-  for (const Clock& c : clocks) {
-    const double machine_rate = double(c.hz) / c.period;
-    std::printf("  %.4f MHz (machine rate %.1f Hz):", c.hz / 1e6, machine_rate);
-    for (double hz : tones) {
-      if (hz > 0.375 * rate) continue;  // past the passband at this rate
-      const int n = 3 * int(machine_rate);
-      std::vector<std::uint8_t> w(n);
-      std::vector<double> levels(n);
-      for (int k = 0; k < n; ++k) {
-        double v = 127.5 + 127.0 * std::sin(2.0 * std::numbers::pi * hz * k / machine_rate);
-        w[k] = static_cast<std::uint8_t>(std::lround(v));
-        levels[k] = (w[k] - 128) / 256.0;
+  for (const Clock& c : CLOCKS) {
+    for (Line line : {Line::dac, Line::beeper}) {
+      std::printf("  %-6s %.4f MHz (machine rate %.1f Hz):", line == Line::dac ? "dac" : "beeper", c.hz / 1e6,
+                  c.machine_rate());
+      for (double hz : passband_tones(rate)) {
+        const double err = passband_error_db(c, rate, line, hz, gain);
+        worst_pass = std::fmax(worst_pass, std::fabs(err));
+        std::printf(" %g:%+.3f", hz, err);
       }
-      Synth synth(c.hz, rate, gain);
-      drive(synth, w, c.period, false, 0);
-      auto out = middle(render(synth, (n + 2) * std::uint64_t{c.period}));
-      double measured = amplitude_at(out, blackman_harris7(out.size()), rate, hz) / synth.output_per_level();
-      std::vector<double> held = {levels.begin() + n / 2 - 32768, levels.begin() + n / 2 + 32768};
-      double x = std::numbers::pi * hz / machine_rate;
-      double zoh = amplitude_at(held, blackman_harris7(held.size()), machine_rate, hz) * std::sin(x) / x;
-      double err = 20 * std::log10(measured / zoh);
-      worst_pass = std::fmax(worst_pass, std::fabs(err));
-      std::printf(" %g:%+.3f", hz, err);
+      std::printf("\n");
     }
-    std::printf("\n");
   }
 
   // Equal loudness of the two outputs for the test wave.
-  for (const Clock& c : clocks) {
-    double amp[2];
-    for (int b = 0; b < 2; ++b) {
-      Synth synth(c.hz, rate, gain);
-      drive(synth, wave, c.period, b == 0, 1000);
-      auto out = middle(render(synth, 1000 + (wave.size() + 2) * c.period));
-      amp[b] = amplitude_at(out, blackman_harris7(out.size()), rate, double(c.hz) / c.period / SINE_PERIOD);
-    }
-    std::printf("loudness %.4f MHz: beeper %.1f, dac %.1f (16-bit units), difference %+.3f dB\n", c.hz / 1e6,
-                amp[0], amp[1], 20 * std::log10(amp[0] / amp[1]));
-  }
-  std::printf("summary: worst alias below %.0f Hz %.1f dB; passband error up to %.0f Hz %.3f dB\n",
-              std::fmin(ALIAS_LIMIT_HZ, 0.375 * rate), worst_alias, std::fmin(18000.0, 0.375 * rate), worst_pass);
+  for (int ci = 0; ci < 2; ++ci)
+    std::printf("loudness %.4f MHz: beeper %.1f, dac %.1f (16-bit units), difference %+.3f dB\n", CLOCKS[ci].hz / 1e6,
+                loudness[ci].beeper, loudness[ci].dac, 20 * std::log10(loudness[ci].beeper / loudness[ci].dac));
+  std::printf("summary: worst alias below %.0f Hz %.1f dB; passband error up to %.0f Hz %.3f dB\n", band_hz(rate),
+              worst_alias, band_hz(rate), worst_pass);
   return 0;
 }
 
@@ -192,8 +130,8 @@ int analyse(const char* path, double clock_mhz, std::uint32_t period) {
     return 1;
   }
   double clock_hz = clock_mhz * 1e6;
-  auto r = alias_report(middle(mono), info.samplerate, clock_hz / period / SINE_PERIOD,
-                        std::fmin(ALIAS_LIMIT_HZ, 0.375 * info.samplerate), GUARD_HZ);
+  auto r = alias_report(slice(mono, middle(mono.size())), info.samplerate, clock_hz / period / SINE_PERIOD,
+                        band_hz(static_cast<std::uint32_t>(info.samplerate)), GUARD_HZ);
   std::printf("file %s (%d Hz): ", path, info.samplerate);
   report_line("", clock_hz, period, r);
   return 0;
@@ -205,8 +143,7 @@ int write_sine(const char* path) {
     std::fprintf(stderr, "error: cannot write %s\n", path);
     return 1;
   }
-  std::vector<std::uint8_t> wave(SINE_LENGTH);
-  for (int k = 0; k < SINE_LENGTH; ++k) wave[k] = sine_sample(k);
+  const std::vector<std::uint8_t> wave = test_wave();
   bool ok = std::fwrite(wave.data(), 1, wave.size(), f) == wave.size();
   ok = std::fclose(f) == 0 && ok;
   if (!ok) std::fprintf(stderr, "error: writing %s failed\n", path);

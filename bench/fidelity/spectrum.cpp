@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace {
 
+// In place, radix 2; n a power of two. The twiddles are taken once, each
+// from its own angle, rather than by a running product.
 void fft(std::vector<std::complex<double>>& a) {
   const std::size_t n = a.size();
   for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -14,12 +17,17 @@ void fft(std::vector<std::complex<double>>& a) {
     j ^= bit;
     if (i < j) std::swap(a[i], a[j]);
   }
+  std::vector<std::complex<double>> twiddle(n / 2);
+  for (std::size_t k = 0; k < n / 2; ++k)
+    twiddle[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::size_t stride = n / len;
     for (std::size_t i = 0; i < n; i += len) {
       for (std::size_t k = 0; k < len / 2; ++k) {
-        std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
-        std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        const std::complex<double> w = twiddle[k * stride];
+        const std::complex<double> u = a[i + k], x = a[i + k + len / 2];
+        const std::complex<double> v(x.real() * w.real() - x.imag() * w.imag(),
+                                     x.real() * w.imag() + x.imag() * w.real());
         a[i + k] = u + v;
         a[i + k + len / 2] = u - v;
       }
@@ -29,28 +37,48 @@ void fft(std::vector<std::complex<double>>& a) {
 
 }  // namespace
 
-std::vector<double> blackman_harris7(std::size_t n) {
+double blackman_harris7_at(double x) {
   static const double a[7] = {0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
                               0.01081174209837, 0.00077658482522, 0.00001388721735};
-  std::vector<double> w(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-    double v = 0;
-    for (int k = 0; k < 7; ++k) v += (k % 2 ? -a[k] : a[k]) * std::cos(k * x);
-    w[i] = v;
+  // cos(k angle) by the recurrence cos(k a) = 2 cos(a) cos((k - 1) a) -
+  // cos((k - 2) a): one cosine a point.
+  const double c1 = std::cos(2.0 * std::numbers::pi * x);
+  double before = 1.0, here = c1, v = a[0] - a[1] * c1;
+  for (int k = 2; k < 7; ++k) {
+    const double next = 2.0 * c1 * here - before;
+    before = here, here = next;
+    v += (k % 2 ? -a[k] : a[k]) * here;
   }
+  return v;
+}
+
+std::vector<double> blackman_harris7(std::size_t n) {
+  std::vector<double> w(n);
+  for (std::size_t i = 0; i < n; ++i) w[i] = blackman_harris7_at(static_cast<double>(i) / static_cast<double>(n));
   return w;
 }
 
 double amplitude_at(const std::vector<double>& signal, const std::vector<double>& window, double rate,
                     double hz) {
-  double re = 0, im = 0, weight = 0;
+  // The phase turns by a fixed step a sample: a rotation per sample, the
+  // exact phase taken afresh every BLOCK samples so that the rounding of
+  // the running product never builds up.
+  constexpr std::size_t BLOCK = 256;
   const double step = 2.0 * std::numbers::pi * hz / rate;
-  for (std::size_t i = 0; i < signal.size(); ++i) {
-    double phase = step * static_cast<double>(i);
-    re += signal[i] * window[i] * std::cos(phase);
-    im -= signal[i] * window[i] * std::sin(phase);
-    weight += window[i];
+  const double turn_re = std::cos(step), turn_im = -std::sin(step);
+  double re = 0, im = 0, weight = 0;
+  for (std::size_t from = 0; from < signal.size(); from += BLOCK) {
+    double c = std::cos(step * static_cast<double>(from)), s = -std::sin(step * static_cast<double>(from));
+    const std::size_t to = std::min(signal.size(), from + BLOCK);
+    for (std::size_t i = from; i < to; ++i) {
+      const double x = signal[i] * window[i];
+      re += x * c;
+      im += x * s;
+      weight += window[i];
+      const double next_c = c * turn_re - s * turn_im;
+      s = c * turn_im + s * turn_re;
+      c = next_c;
+    }
   }
   return 2.0 * std::hypot(re, im) / weight;
 }

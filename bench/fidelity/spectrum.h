@@ -3,7 +3,6 @@
 // component), an FFT, and exact evaluation at any frequency.
 #pragma once
 
-#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -18,6 +17,9 @@ struct AliasReport {
   double worst_hz = 0;
 };
 
+// The window at x in [0, 1) of its length: the N weights below are its
+// values at x = i / N.
+double blackman_harris7_at(double x);
 // The window's N weights.
 std::vector<double> blackman_harris7(std::size_t n);
 

@@ -76,10 +76,10 @@ double worst_peak_cell_by_cell(const StepTable& table, double pole) {
   double rest = 0.0;
   for (int r = 0; r < q; ++r) {
     double g = 0.0;
-    for (int t = -STEP_HALF; t <= STEP_HALF; ++t) g += std::pow(pole, -t) * d(static_cast<long>(t) * q + r);
+    for (int t = -STEP_HALF; t <= STEP_HALF; ++t) g += pole_power(pole, -t) * d(static_cast<long>(t) * q + r);
     rest += std::fabs(g);
   }
-  return peak + rest * std::pow(pole, direct - 1);
+  return peak + rest * pole_power(pole, direct - 1);
 }
 
 // Phase counts stored and built, down to a single phase; the DC blocker's

@@ -43,8 +43,8 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
     }
     pcm[i - skip] = static_cast<std::int16_t>((above_low * mul + bias) >> 40);
   };
-  // Four samples a turn: the loop's own counting would be a sixth of its
-  // work.
+  // Four samples a turn, so that the loop's own counting and branch come
+  // once for four conversions instead of with each.
   std::size_t i = skip;
   for (; i + 4 <= count; i += 4)
     for (std::size_t k = 0; k < 4; ++k) convert(i + k);

@@ -11,8 +11,7 @@ namespace {
 
 std::shared_ptr<const StepTable> build(int phases) {
   // The grid stored at build time when there is one (the usual clocks at the
-  // usual rates); computing it is some 12 M instructions for 256 phases, a
-  // millisecond and more at every start.
+  // usual rates): computing it is the costliest part of a start.
   std::span<const std::int32_t> grid = stored_step_grid(phases);
   std::vector<std::int32_t> computed;
   if (grid.empty()) {
@@ -89,12 +88,12 @@ double step_worst_peak(const StepTable& table, double pole) {
   // back, so the rest of the tail sums geometrically.
   //
   // The blocker's taps and the powers of the pole are the same for every
-  // cell: they are taken once (per block of cells) by the same operations,
-  // so they are the very values a cell-by-cell sum would compute. The sums
-  // of a block of cells are built side by side, one tap across the block at
-  // a time, so that no sum waits on the one before; each cell still adds
-  // its terms in the order of k and the peak adds the cells in order, so the
-  // peak (and the output scale made from it) does not change by a bit.
+  // cell: they are taken once per block of cells, by the operations a
+  // cell-by-cell sum would use, so they are its very values. A block's sums
+  // are built side by side, one tap across the block at a time, so that no
+  // sum waits on the one before; each cell still adds its terms in the
+  // order of k and the peak adds the cells in order, so the peak is the
+  // cell-by-cell sum to the last bit (the output scale is made from it).
   const int direct = STEP_HALF + 1;
   const long first = -half + 1, end = static_cast<long>(direct) * q;  // cells i in [first, end)
   constexpr long BLOCK = 256;
@@ -115,10 +114,10 @@ double step_worst_peak(const StepTable& table, double pole) {
   // entries apart (4 KB at 512 phases, the same cache set every time).
   std::vector<double> g(static_cast<std::size_t>(q), 0.0);
   for (int t = -STEP_HALF; t <= STEP_HALF; ++t) {
-    const double power = std::pow(pole, -t);
+    const double power = pole_power(pole, -t);
     for (int r = 0; r < q; ++r) g[r] += power * dat(static_cast<long>(t) * q + r);
   }
   double rest = 0.0;
   for (double weight : g) rest += std::fabs(weight);
-  return peak + rest * std::pow(pole, direct - 1);
+  return peak + rest * pole_power(pole, direct - 1);
 }

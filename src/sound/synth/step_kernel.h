@@ -73,6 +73,16 @@ struct StepTable {
 // STEP_INTERP_PHASES). Tables are built once per process and shared.
 std::shared_ptr<const StepTable> step_table(int phases);
 
+// pole^n by repeated multiplication in a fixed order, (1 * pole) * pole ...,
+// and pole^-n as 1 / pole^n: the same roundings on every target, where two
+// libraries' std::pow may differ in the last bit (the output scale is made
+// from these powers).
+inline double pole_power(double pole, int n) {
+  double power = 1.0;
+  for (int k = 0; k < (n < 0 ? -n : n); ++k) power *= pole;
+  return n < 0 ? 1.0 / power : power;
+}
+
 // The largest magnitude, in STEP_UNIT units, that the step followed by the
 // DC blocker y[n] = x[n] - x[n-1] + pole * y[n-1] can reach for an input
 // level that stays within [-1, 1] and changes only on the table's phase

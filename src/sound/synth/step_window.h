@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "sound/synth/step_kernel.h"
@@ -33,10 +34,11 @@ template <class B>
 }
 
 struct Window {
-  // An empty window's first slot lies past every slot of the buffer, and
-  // past every output sample, by more than STEP_SPAN even in wrapping
-  // arithmetic.
-  static constexpr std::size_t EMPTY = std::size_t{1} << 63;
+  // An empty window's first slot lies past every slot of the buffer by more
+  // than STEP_SPAN even in wrapping arithmetic: half the range of size_t,
+  // whatever its width, where a buffer of 32-bit slots holds at most a
+  // quarter of it.
+  static constexpr std::size_t EMPTY = std::numeric_limits<std::size_t>::max() / 2 + 1;
   std::uint32_t* slots = nullptr;  // the buffer
   std::size_t first = EMPTY;       // the slot under b0, a multiple of STEP_ALIGN
   Block b0{}, b1{}, b2{}, b3{};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -29,6 +30,19 @@ __extension__ typedef unsigned __int128 uint128;
 // The DC blocker's corner. Low enough to leave the bass of a 1 kHz-sampled
 // wave alone, high enough to settle a change of the resting level quickly.
 constexpr double DC_CORNER_HZ = 20.0;
+
+// The sample of an empty window: past every output sample by more than
+// STEP_SPAN even in wrapping arithmetic, as a sample is at most its clock
+// and clocks stay below LineChange::CLOCK_LIMIT.
+constexpr std::uint64_t NO_SAMPLE = std::uint64_t{1} << 63;
+static_assert(LineChange::CLOCK_LIMIT < NO_SAMPLE / 2);
+
+// Buffer slots for a count of samples. A size_t may be 32 bits: a count
+// whose slots it cannot address is a buffer no target could allocate.
+std::size_t slot_count(std::uint64_t samples) {
+  if (samples > std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t) - STEP_SPAN) throw std::bad_alloc();
+  return static_cast<std::size_t>(samples);
+}
 
 static_assert(SPEAKER_SWING == 1 << 8);
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
@@ -68,7 +82,7 @@ std::uint64_t Synth::samples_for(std::uint64_t clock) const {
 
 void Synth::make_room(std::int64_t start) {
   if (start < 0) throw std::logic_error("Synth: a change before the rendered time");
-  resize_buffer(std::max(static_cast<std::size_t>(start) + STEP_SPAN, 2 * buffer_.size()));
+  resize_buffer(std::max(slot_count(static_cast<std::uint64_t>(start)) + STEP_SPAN, 2 * buffer_.size()));
 }
 
 void Synth::resize_buffer(std::size_t slots) {
@@ -117,7 +131,7 @@ struct Synth::Steps {
       s.used_ = used;
     };
     // The sample of a step whose row starts at the window's first slot.
-    std::uint64_t window_sample = Window::EMPTY;
+    std::uint64_t window_sample = NO_SAMPLE;
     // Puts the window over the step at clock; returns the position's
     // remainder, and in shift where the row starts within its block. A row
     // that starts in the window's first block lies inside the window, which
@@ -129,8 +143,9 @@ struct Synth::Steps {
     // by the room test, and that bound is all emit() needs of used.
     auto place = [&](std::uint64_t clock, std::size_t& shift) __attribute__((always_inline)) {
       const Position p = position_of(clock, rate_step, den, reciprocal);
-      shift = p.sample - window_sample;
-      if (shift >= STEP_ALIGN) [[unlikely]] {
+      const std::uint64_t offset = p.sample - window_sample;  // tested in 64 bits: a size_t may be 32
+      shift = static_cast<std::size_t>(offset);
+      if (offset >= STEP_ALIGN) [[unlikely]] {
         const std::uint64_t start = p.sample - first_sample;
         if (start >= room) [[unlikely]] {
           w.flush();
@@ -139,8 +154,8 @@ struct Synth::Steps {
           room = s.step_room_;
           w.slots = s.buffer_.data();
         }
-        shift = start & (STEP_ALIGN - 1);
-        const std::size_t block = start - shift;
+        shift = static_cast<std::size_t>(start & (STEP_ALIGN - 1));
+        const std::size_t block = static_cast<std::size_t>(start) - shift;  // start < room: a slot
         w.move_to(block);
         window_sample = p.sample - shift;
         used = std::max(used, block + STEP_SPAN);
@@ -257,7 +272,7 @@ Synth::~Synth() = default;
 
 std::size_t Synth::finished(std::int64_t end) {
   if (end <= base_) return 0;
-  const auto count = static_cast<std::size_t>(end - base_);
+  const std::size_t count = slot_count(static_cast<std::uint64_t>(end - base_));
   if (count > buffer_.size()) resize_buffer(count);
   return count;
 }
