@@ -11,11 +11,11 @@
 // State at creation: counter 0 stopped in mode 3 with OUT high; counter 1 in
 // mode 3 with the 2 kHz beep count (1229 at 2.4576 MHz, 998 at 1.9968 MHz),
 // loaded at clock 0; system port INITIAL_SYSTEM_PORT (bit 3 set: beep off);
-// printer latch 0x00; master mask INITIAL_MASTER_MASK, slave mask
+// printer latch 0x80 (the DAC at zero); master mask INITIAL_MASTER_MASK, slave mask
 // INITIAL_SLAVE_MASK (IRQ 13 open); vector 0x08 holding the machine's own
 // timer handler, which only sends end of interrupt; interrupt flag set. The
 // sound, when there is one, starts from the same state: speaker line low,
-// DAC at latch 0x00.
+// DAC at latch 0x80.
 #pragma once
 
 #include <cstdint>

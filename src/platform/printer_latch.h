@@ -1,6 +1,8 @@
 // The printer data port: port A of the printer 8255, latched onto the eight
 // data lines, where the player's converter turns it into the DAC level
-// (latch - 128) / 256. It is write-only as the player uses it.
+// (latch - 128) / 256. It is write-only as the player uses it. It starts at
+// 0x80, the converter's zero level, so that a wave that starts at silence
+// starts silent instead of with a half-scale step from 0x00.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +18,5 @@ class PrinterLatch {
   }
 
  private:
-  std::uint8_t value_ = 0x00;
+  std::uint8_t value_ = 0x80;
 };

@@ -2,7 +2,11 @@
 // the machine's trace: every port access of play_wave in order, one sample
 // per timer interrupt, and the progress lines.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -198,6 +202,29 @@ TEST(RunSequence, SameWaveSameTrace) {
   }
   EXPECT_FALSE(traces[0].empty());
   EXPECT_EQ(traces[0], traces[1]);
+}
+
+// The printer latch starts at the DAC's zero level, 0x80: a wave of
+// silence on the printer port renders as silence from its first sample, at
+// every rate, with no step at the start.
+TEST(PrinterPort, SilenceStartsSilent) {
+  TempDir dir;
+  dir.write("QUIET.DAT", std::string(22050, '\x80'));  // one second at -f22.05
+  for (const char* rate : {"8000", "44100", "48000", "192000"}) {
+    const RunResult r = run_binary(snrl_binary(), {"-o1", "quiet"},
+                                   {.env = {{"SNRL_AUDIO", "out.wav"}, {"SNRL_RATE", rate}}, .cwd = dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(dir.file("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
+    sf_read_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(f);
+    ASSERT_GT(samples.size(), static_cast<std::size_t>(std::atoi(rate)) * 9 / 10) << rate;
+    int loudest = 0;
+    for (std::int16_t s : samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    EXPECT_LE(loudest, 32) << "at " << rate << " Hz: 0.001 of full scale is 32";
+  }
 }
 
 }  // namespace

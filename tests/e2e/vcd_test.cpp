@@ -80,7 +80,7 @@ TextEdges edges_of_text_trace(const std::vector<TraceLine>& lines, std::uint64_t
   bool connected = false, mode0 = false, out1 = true, high_byte_next = false;
   int low = 0;
   std::uint64_t rise_at = UINT64_MAX;
-  int latch = 0;
+  int latch = 0x80;  // the latch at the machine's creation
   auto speaker_to = [&](std::uint64_t clock, bool level) {
     const int was = connected && out1;
     out1 = level;
@@ -254,7 +254,7 @@ $dumpvars
 0,
 1-
 0.
-0/
+1/
 00
 01
 02

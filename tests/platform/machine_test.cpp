@@ -59,7 +59,7 @@ TEST(Machine, StateAtCreation) {
     EXPECT_EQ(m->system_port(), Machine::INITIAL_SYSTEM_PORT);
     EXPECT_TRUE(m->system_port() & 0x08);
     EXPECT_NE(m->system_port() & ~0x08, 0) << "other bits must show that they are kept";
-    EXPECT_EQ(m->printer_latch(), 0x00);
+    EXPECT_EQ(m->printer_latch(), 0x80) << "the DAC's zero level";
     EXPECT_EQ(m->master().imr(), 0xBF);
     EXPECT_EQ(m->slave().imr() & 0x20, 0);
     EXPECT_EQ(m->timer_vector(), Machine::own_timer_handler());
@@ -200,7 +200,7 @@ TEST_P(MachinePlays, WholeWave) {
   EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
 
   std::vector<Line> expected;
-  std::uint8_t latch = 0x00;
+  std::uint8_t latch = 0x80;
   for (std::uint64_t k = 0; k < n; ++k) {
     const std::uint64_t at = (k + 1) * p.period;
     if (p.output == OUTPUT_PRINTER) {

@@ -206,9 +206,9 @@ TEST(Synth, GoldenChecksum) {
     std::uint32_t clock_hz, rate;
     std::uint64_t hash;
   };
-  const Case cases[] = {{2457600, 48000, 12568922578670161389ull},
-                      {1996800, 48000, 4992155086977098935ull},
-                      {2457600, 44100, 5824927677959311503ull}};
+  const Case cases[] = {{2457600, 48000, 2385847825401515370ull},
+                      {1996800, 48000, 1806945803574208895ull},
+                      {2457600, 44100, 16463851570869065677ull}};
   const auto changes = busy_changes(40000);
   for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
     for (const Case& c : cases) {

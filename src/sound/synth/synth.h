@@ -6,7 +6,7 @@
 //
 // Levels: the speaker is +0.5 when low and -0.5 when high; the DAC is
 // (latch - 128) / 256; the two are summed. At clock 0 the speaker is low
-// and the latch 0x00 (a sum of 0) and the output starts settled there.
+// and the latch 0x80 (a sum of 0.5) and the output starts settled there.
 // Each change becomes a band-limited step (an integrated windowed sinc,
 // within 0.13 dB of flat to 0.375 of the rate, 103 dB down from 0.625 of
 // it on: 18 and 30 kHz at 48 kHz), followed by a DC blocker with its corner
@@ -129,7 +129,7 @@ class Synth {
   OutputStage output_{0, 1, 0, 0, 0};  // set by the constructor
 
   bool speaker_high_ = false;  // low (+0.5) at clock 0
-  int dac_level_ = -128;       // latch 0x00, in 1/256 of a level
+  int dac_level_ = 0;          // latch 0x80, in 1/256 of a level
 
   // buffer_[i] collects the increments of output sample base_ + i; no slot
   // from used_ on has been touched by a step (the window's reach bounds it).
