@@ -54,7 +54,6 @@ struct LoaderHost final : Host {
   }
   Machine& switch_on() override { std::abort(); }
   void wave_loaded(std::int32_t) override {}
-  bool console_output() override { return false; }
   bool path_exists(const std::string&) override { return false; }
 };
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "platform/host.h"
-
 namespace {
 
 constexpr const char* VERSION_TEXT = "Version 1.01 94-10-17";
@@ -42,7 +40,15 @@ int exit_status(Outcome outcome) { return text_of(outcome).status; }
 
 void print_usage(std::FILE* stream) {
   std::fprintf(stream, "Sonorel for PC-9800  %s\n", VERSION_TEXT);
-  std::fputs("Linux build: plays on an emulated PC-9800 (settings: SNRL_AUDIO, SNRL_CLOCK, SNRL_RATE, SNRL_TRACE)\n",
+  // The machine under the program, and its settings with their values and
+  // defaults: what the environment may set, since the command line is the
+  // program's.
+  std::fputs("snrl " SNRL_VERSION " on an emulated PC-9800, set from the environment:\n"
+             "  SNRL_AUDIO=device|device:NAME|device:?|none|FILE.wav|FILE.flac  sound (device)\n"
+             "  SNRL_CLOCK=2.4576|1.9968  timer clock in MHz (2.4576)\n"
+             "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
+             "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
+             "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n",
              stream);
   std::fputs("\n", stream);
   std::fputs("usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n", stream);
@@ -69,14 +75,4 @@ void report_outcome(Outcome outcome, std::string_view option_character, std::FIL
       std::fputs(text_of(outcome).text, err);
       return;
   }
-}
-
-void report_path_hint(const std::string& option_group, std::FILE* err) {
-  if (!option_group.starts_with("/") || !host().path_exists(option_group)) return;
-  std::string dos_path = option_group;
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-  }
-  std::fprintf(err, "hint: an argument that starts with / is a group of options; write the path as %s\n",
-               dos_path.c_str());
 }

@@ -35,9 +35,3 @@ void print_usage(std::FILE* stream);
 // showing option_character (the bytes of the offending character) between
 // its parentheses. Writes nothing for run.
 void report_outcome(Outcome outcome, std::string_view option_character, std::FILE* out, std::FILE* err);
-
-// After an invalid option: when the group that held it names an existing
-// file or folder on the host (a path from the root, /tmp/x), one more line
-// on err says how to write it: "hint: an argument that starts with / is a
-// group of options; write the path as \tmp\x". Nothing otherwise.
-void report_path_hint(const std::string& option_group, std::FILE* err);

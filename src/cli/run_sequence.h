@@ -8,6 +8,6 @@
 // (0 or 1), prints "OK(<bytes>bytes).\n" with the file bytes that became
 // samples, prints "Playing wave ... ", plays, prints "END.\n" and releases
 // the buffer. Returns the exit status: 0, or 1 after a loader failure (whose
-// message the loader printed; nothing more goes to standard output).
-// Standard output is flushed after each print when it is a terminal.
+// message the loader printed, and a note which file and why; nothing more
+// goes to standard output). Standard output is flushed after each print.
 int run_sequence(const PlayOptions& options, CharSet charset);

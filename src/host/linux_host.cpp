@@ -42,8 +42,6 @@ std::string dump_date() {
 
 LinuxHost::~LinuxHost() { abandon(); }
 
-bool LinuxHost::console_output() { return ::isatty(STDOUT_FILENO) != 0; }
-
 bool LinuxHost::path_exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
@@ -95,7 +93,7 @@ Machine& LinuxHost::switch_on() {
   // The time played, where a user watches it: playing on the device, on a
   // terminal. A file or no sound ends in milliseconds.
   if (settings_.audio == MachineSettings::Audio::device && settings_.progress && wave_samples_ > 0 &&
-      console_output()) {
+      ::isatty(STDOUT_FILENO)) {
     progress_ = std::make_unique<ProgressLine>(stdout, settings_.clock_hz, wave_samples_);
     config.observer = progress_.get();
   }

@@ -32,7 +32,6 @@ class LinuxHost final : public Host {
   // memory; whatever was opened is then removed again.
   Machine& switch_on() override;
   void wave_loaded(std::int32_t samples) override { wave_samples_ = samples; }
-  bool console_output() override;
   bool path_exists(const std::string& path) override;
 
   // Whether the program has had the machine switched on, successfully or

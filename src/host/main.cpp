@@ -21,7 +21,6 @@
 //   on standard error and status 1, never status 0 with the output lost.
 #include <langinfo.h>
 #include <signal.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,15 +50,39 @@ SettingsText settings_from_environment() {
                       std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS")};
 }
 
+// Standard output as a stream of the host's own over descriptor 1, which
+// keeps the errno of its first failed write: the program writes out each
+// print at once, so a full disk or a closed descriptor is met long before
+// the end, where it is reported with its reason.
+int output_error = 0;
+
+ssize_t write_standard_output(void*, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (output_error == 0) output_error = n < 0 ? errno : EIO;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+void use_own_standard_output() {
+  const cookie_io_functions_t calls{nullptr, write_standard_output, nullptr, nullptr};
+  if (std::FILE* stream = fopencookie(nullptr, "w", calls)) stdout = stream;
+}
+
 // Closing flushes what is buffered. A descriptor closed from the start with
 // nothing written to it lost nothing. Returns status, or 1 after the line.
 int check_standard_output(int status) {
   errno = 0;
   bool failed = std::ferror(stdout) != 0;
-  const bool pending = __fpending(stdout) != 0;
-  if (std::fclose(stdout) != 0 && (pending || errno != EBADF)) failed = true;
+  if (std::fclose(stdout) != 0) failed = true;
   if (!failed) return status;
-  const int err = errno;
+  const int err = output_error != 0 ? output_error : errno;
   if (err != 0) {
     std::fprintf(stderr, "error: cannot write standard output: %s\n", std::strerror(err));
   } else {
@@ -133,6 +156,7 @@ int run(LinuxHost& host, std::span<const char* const> argv, CharSet charset) {
 
 int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
+  use_own_standard_output();
   std::set_terminate(on_terminate);
 
   // The machine's settings come before the program: a bad one is the only

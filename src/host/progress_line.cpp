@@ -9,16 +9,18 @@ std::string minutes_and_seconds(std::uint64_t seconds) {
 }
 }  // namespace
 
-std::string ProgressLine::figures(std::uint64_t clock, std::uint64_t length) const {
-  const std::uint64_t played = (clock < length ? clock : length) / clock_hz_;
-  // Rounded up, so that a wave of 0.4 s is not of length 0:00.
-  return minutes_and_seconds(played) + " / " + minutes_and_seconds((length + clock_hz_ - 1) / clock_hz_);
+std::uint64_t ProgressLine::seconds(std::uint64_t clocks) const { return (clocks + clock_hz_ / 2) / clock_hz_; }
+
+std::string ProgressLine::figures(std::uint64_t played, std::uint64_t length) const {
+  return minutes_and_seconds(played) + " / " + minutes_and_seconds(length);
 }
 
 void ProgressLine::show(std::uint64_t clock, std::uint32_t period) {
-  if (ended_ || clock / clock_hz_ == shown_second_) return;
-  shown_second_ = clock / clock_hz_;
-  const std::string text = figures(clock, (static_cast<std::uint64_t>(samples_) + 1) * period);
+  const std::uint64_t length = (static_cast<std::uint64_t>(samples_) + 1) * period;
+  const std::uint64_t played = seconds(clock < length ? clock : length);
+  if (ended_ || played == shown_second_) return;
+  shown_second_ = played;
+  const std::string text = figures(played, seconds(length));
   std::string line(shown_, '\b');
   line += text;
   // A shorter text covers the rest of the old one with spaces.

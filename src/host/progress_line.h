@@ -25,7 +25,9 @@ class ProgressLine final : public MachineObserver {
 
   // The machine is at clock, its sample clock's period period clocks (a
   // wave of N samples lasts (N + 1) periods): rewrites the figures when the
-  // whole second played has changed.
+  // second played has changed. The time played and the length are both
+  // rounded to the nearest second, so that the last time shown is the
+  // length.
   void show(std::uint64_t clock, std::uint32_t period);
   // Takes the figures away again; nothing is shown after this.
   void erase();
@@ -36,7 +38,8 @@ class ProgressLine final : public MachineObserver {
   }
 
  private:
-  std::string figures(std::uint64_t clock, std::uint64_t length) const;
+  std::uint64_t seconds(std::uint64_t clocks) const;
+  std::string figures(std::uint64_t played, std::uint64_t length) const;
 
   std::FILE* out_;
   std::uint32_t clock_hz_;

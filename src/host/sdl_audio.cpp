@@ -4,8 +4,9 @@
 
 namespace {
 
-// SDL2's runtime name (its soname), as the package installs it.
+// SDL2's runtime name (its soname), and Debian's package of it.
 constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
+constexpr const char* SDL_PACKAGE = "libsdl2-2.0-0";
 
 bool bind_all(const SharedLibrary& library, SdlAudio& found, std::string& reason) {
   return library.bind("SDL_GetError", found.GetError, reason) &&
@@ -27,7 +28,7 @@ bool bind_all(const SharedLibrary& library, SdlAudio& found, std::string& reason
 
 const SdlAudio* sdl_audio(std::string& reason) {
   // SDL's own threads and atexit work may still run in it at exit.
-  static const LoadedCalls<SdlAudio> loaded = load_calls<SdlAudio>(SDL_LIBRARY, bind_all);
+  static const LoadedCalls<SdlAudio> loaded = load_calls<SdlAudio>(SDL_LIBRARY, SDL_PACKAGE, bind_all);
   if (!loaded.ok) {
     reason = loaded.reason;
     return nullptr;

@@ -44,13 +44,18 @@ struct LoadedCalls {
 };
 
 // Opens soname and fills a Calls with bind(library, calls, reason), which
-// binds each call and returns false at the first one missing. Callers keep
-// the result in a function-local static, so that the work and its outcome,
-// success or failure, are had once a process.
+// binds each call and returns false at the first one missing. A library
+// that is not there gets a reason that names the Debian package that
+// brings it. Callers keep the result in a function-local static, so that
+// the work and its outcome, success or failure, are had once a process.
 template <class Calls, class Bind>
-LoadedCalls<Calls> load_calls(const char* soname, Bind bind) {
+LoadedCalls<Calls> load_calls(const char* soname, const char* package, Bind bind) {
   LoadedCalls<Calls> loaded;
   const SharedLibrary library(soname, loaded.reason);
-  if (library.handle()) loaded.ok = bind(library, loaded.calls, loaded.reason);
+  if (!library.handle()) {
+    loaded.reason += std::string("; the package ") + package + " brings it";
+    return loaded;
+  }
+  loaded.ok = bind(library, loaded.calls, loaded.reason);
   return loaded;
 }

@@ -4,8 +4,9 @@
 
 namespace {
 
-// libsndfile's runtime name (its soname), as the package installs it.
+// libsndfile's runtime name (its soname), and Debian's package of it.
 constexpr const char* SNDFILE_LIBRARY = "libsndfile.so.1";
+constexpr const char* SNDFILE_PACKAGE = "libsndfile1";
 
 bool bind_all(const SharedLibrary& library, SndfileCalls& c, std::string& reason) {
   return library.bind("sf_open_virtual", c.open_virtual, reason) && library.bind("sf_command", c.command, reason) &&
@@ -16,7 +17,7 @@ bool bind_all(const SharedLibrary& library, SndfileCalls& c, std::string& reason
 }  // namespace
 
 const SndfileCalls* sndfile_calls(std::string* reason) {
-  static const LoadedCalls<SndfileCalls> loaded = load_calls<SndfileCalls>(SNDFILE_LIBRARY, bind_all);
+  static const LoadedCalls<SndfileCalls> loaded = load_calls<SndfileCalls>(SNDFILE_LIBRARY, SNDFILE_PACKAGE, bind_all);
   if (!loaded.ok) {
     if (reason) *reason = loaded.reason;
     return nullptr;

@@ -3,7 +3,8 @@
 
 #include <string_view>
 
-// Writes line to standard error as one line: its trailing newline dropped,
+// Writes line to standard error as one line, after what standard output
+// holds has been written out: its trailing newline dropped,
 // every control character written as \xNN, and a newline at the end.
 // Messages quote what the user gave (paths, device names), which may hold
 // control characters that would split the line, move the terminal's cursor

@@ -37,10 +37,6 @@ class Host {
   // time played takes the length from it.
   virtual void wave_loaded(std::int32_t samples) = 0;
 
-  // Whether standard output is a console (a character device), where the
-  // program makes each print seen at once.
-  virtual bool console_output() = 0;
-
   // Whether path, spelled as this host spells paths, names an existing file
   // or folder: a hint after an option error says how DOS would take it.
   virtual bool path_exists(const std::string& path) = 0;

@@ -24,15 +24,20 @@ bool audio_file_name(const char* value) {
   return false;
 }
 
+// A keyword of a setting, its letters in any case (OFF, Device, NONE).
+bool is_keyword(std::string_view value, std::string_view keyword) {
+  return value.size() == keyword.size() && ends_with_ignoring_case(value, keyword);
+}
+
 bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
   const std::string_view v(value);
-  if (v == "none") {
+  if (is_keyword(v, "none")) {
     s.audio = MachineSettings::Audio::none;
-  } else if (v == "device") {
+  } else if (is_keyword(v, "device")) {
     s.audio = MachineSettings::Audio::device;
-  } else if (v == "device:?") {
+  } else if (is_keyword(v, "device:?")) {
     s.audio = MachineSettings::Audio::list_devices;
-  } else if (v.starts_with("device:")) {
+  } else if (v.size() >= 7 && is_keyword(v.substr(0, 7), "device:")) {
     if (v.size() == 7) {
       error = bad("SNRL_AUDIO", value, "no device name after \"device:\"");
       return false;
@@ -80,11 +85,11 @@ bool parse_rate(const char* value, MachineSettings& s, std::string& error) {
 }
 bool parse_progress(const char* value, MachineSettings& s, std::string& error) {
   const std::string_view v(value);
-  if (v != "on" && v != "off") {
+  if (!is_keyword(v, "on") && !is_keyword(v, "off")) {
     error = bad("SNRL_PROGRESS", value, "expected on or off");
     return false;
   }
-  s.progress = v == "on";
+  s.progress = is_keyword(v, "on");
   return true;
 }
 }  // namespace

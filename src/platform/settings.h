@@ -13,7 +13,8 @@
 //   SNRL_PROGRESS  on | off: the time played, on a terminal, while the device
 //                  plays (default on)
 //
-// A variable that is set but empty is a bad value, not the default.
+// Keywords (device, none, on, off) are taken in any case. A variable that
+// is set but empty is a bad value, not the default.
 #pragma once
 
 #include <cstdint>

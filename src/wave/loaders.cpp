@@ -11,7 +11,12 @@
 
 namespace {
 
-void report(const char* message) { std::fputs(message, stderr); }
+// Standard output first: "Loading wave ... " comes before the message in a
+// pipe or a log as on a terminal.
+void report(const char* message) {
+  std::fflush(stdout);
+  std::fputs(message, stderr);
+}
 
 std::int32_t fail_open() {
   report("Error! file open failed.\n");

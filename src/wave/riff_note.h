@@ -7,10 +7,15 @@
 //
 // (one line). The fields come from the "fmt " chunk among the first 4 KB;
 // those that cannot be read are left out, the parentheses too when none
-// can. A file without the header gets no note. Nothing here changes what
-// is played or the exit status.
+// can. A header that gives them is followed by hints: the -f that plays it
+// at the header's rate, and where its channels or its sample size will not
+// play as recorded in the form it is read in, what is heard instead and the
+// sox line that makes a file that plays as recorded. A file without the
+// header gets nothing. Nothing here changes what is played or the exit
+// status.
 #pragma once
 
 #include "platform/char_set.h"
 
-void note_riff_header(const char* name, CharSet charset);
+// name is read as 16-bit samples when sixteen_bit, else as 8-bit.
+void note_riff_header(const char* name, bool sixteen_bit, CharSet charset);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -16,7 +17,12 @@ namespace {
 
 const std::string banner =
     "Sonorel for PC-9800  Version 1.01 94-10-17\n"
-    "Linux build: plays on an emulated PC-9800 (settings: SNRL_AUDIO, SNRL_CLOCK, SNRL_RATE, SNRL_TRACE)\n"
+    "snrl 1.01 on an emulated PC-9800, set from the environment:\n"
+    "  SNRL_AUDIO=device|device:NAME|device:?|none|FILE.wav|FILE.flac  sound (device)\n"
+    "  SNRL_CLOCK=2.4576|1.9968  timer clock in MHz (2.4576)\n"
+    "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
+    "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
+    "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n"
     "\n"
     "usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n"
     "\t-f<n>: sampling frequency(1.0-44.1[KHz], default = 22.05)\n"
@@ -38,6 +44,19 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
+// Standard error less the "note: " and "hint: " lines a host adds after a
+// message: the program's own lines, which must stand exactly as they are.
+std::string own_lines(const std::string& err) {
+  std::string own;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1);
+    const std::string line = err.substr(at, end + 1 - at);
+    if (!line.starts_with("note: ") && !line.starts_with("hint: ")) own += line;
+    at = end + 1;
+  }
+  return own;
+}
+
 class CommandLineEndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineEndToEnd, StreamsAndStatus) {
@@ -46,7 +65,7 @@ TEST_P(CommandLineEndToEnd, StreamsAndStatus) {
   const RunResult r = run_binary(snrl_binary(), c.args,
                                  {.env = {{"LC_ALL", c.locale}, {"SNRL_AUDIO", "none"}}, .cwd = dir.path()});
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(own_lines(r.err), c.err);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.signal, 0);
 }
@@ -116,7 +135,7 @@ TEST_P(LoaderFailureEndToEnd, MessageAndNothingMoreOnStandardOutput) {
   }
   const RunResult r = run_binary(snrl_binary(), c.args, {.env = {{"SNRL_AUDIO", "none"}}, .cwd = dir.path()});
   EXPECT_EQ(r.out, loading);
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(own_lines(r.err), c.err);
   EXPECT_EQ(r.status, 1);
 }
 

@@ -53,6 +53,14 @@ bool has_hidden_entry(const std::string& folder) {
 
 void expect_one_error_line(const std::string& err) {
   EXPECT_TRUE(err.starts_with("error: ") || err.starts_with("Error! ")) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_TRUE(err.ends_with("\n")) << err;
+  // Only notes and hints may follow the one message.
+  std::size_t messages = 0;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = err.find('\n', at);
+    const std::string line = err.substr(at, end - at);
+    if (!line.starts_with("note: ") && !line.starts_with("hint: ")) ++messages;
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  EXPECT_EQ(messages, 1u) << err;
 }

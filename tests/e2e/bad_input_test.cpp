@@ -26,6 +26,10 @@ const std::string too_long = "error: wavename is too long.\n";
 const std::string open_failed = "Error! file open failed.\n";
 const std::string length_failed = "Error! file length is less than a word.\n";
 const std::string memory_failed = "Error! memory allocation failed.\n";
+const std::string unknown_extension =
+    "error: unknown extension.\n"
+    "hint: a .DAT file plays as 8-bit and a .WAV file as 16-bit samples; -d or -w plays a file of any other name "
+    "as 8-bit or 16-bit\n";
 
 // Runs snrl in dir with the given arguments and settings on top of
 // SNRL_AUDIO=keep.wav (an existing file). A failed run must leave dir
@@ -88,13 +92,17 @@ const FileCase file_cases[] = {
     {"OddWav", "ODD.WAV", 3, {"-f44.1", "odd.wav"}, played(2), "", 0},
     // The sample buffer holds at most 1,048,560 (0xFFFF0) samples.
     {"LargestDat", "BIG.DAT", 1048560, {"-f44.1", "-o1", "big"}, played(1048560), "", 0},
-    {"OneSampleTooManyDat", "BIG.DAT", 1048561, {"big"}, loading, memory_failed, 1},
+    {"OneSampleTooManyDat", "BIG.DAT", 1048561, {"big"}, loading,
+     memory_failed + "note: BIG.DAT holds 1048561 8-bit samples; snrl plays at most 1048560\n", 1},
     {"LargestWav", "BIG.WAV", 2097120, {"-f44.1", "-o1", "big.wav"}, played(2097120), "", 0},
     {"LargestWavOddByte", "BIG.WAV", 2097121, {"-f44.1", "-o1", "big.wav"}, played(2097120), "", 0},
-    {"OneSampleTooManyWav", "BIG.WAV", 2097122, {"big.wav"}, loading, memory_failed, 1},
-    {"FolderDat", "FOLDER.DAT/", 0, {"folder"}, loading, open_failed, 1},
-    {"FolderWav", "folder.wav/", 0, {"folder.wav"}, loading, open_failed, 1},
-    {"FolderWithForm", "FOLDER/", 0, {"-d", "folder/"}, loading, open_failed, 1},
+    {"OneSampleTooManyWav", "BIG.WAV", 2097122, {"big.wav"}, loading,
+     memory_failed + "note: BIG.WAV holds 1048561 16-bit samples; snrl plays at most 1048560\n", 1},
+    {"FolderDat", "FOLDER.DAT/", 0, {"folder"}, loading, open_failed + "note: FOLDER.DAT is a folder\n", 1},
+    {"FolderWav", "folder.wav/", 0, {"folder.wav"}, loading, open_failed + "note: FOLDER.WAV is a folder\n", 1},
+    // The name is the folder's, and ".DAT" goes on after its slash.
+    {"FolderWithForm", "FOLDER/", 0, {"-d", "folder/"}, loading,
+     open_failed + "note: FOLDER/.DAT: No such file or directory\n", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFile, testing::ValuesIn(file_cases),
@@ -163,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NameLength, testing::ValuesIn(name_cases),
 TEST(NameLength, LongExtensionIsSeenWhole) {
   TempDir dir;
   const std::string arg = n(100) + ".dat" + std::string(22, 'x');
-  run_and_check(dir, {arg}, {}, "", "error: unknown extension.\n", 1);
+  run_and_check(dir, {arg}, {}, "", unknown_extension, 1);
   dir.write(upper(arg), "\x80");
   run_and_check(dir, {"-f44.1", "-d", arg}, {}, played(1), "", 0);
 }
@@ -237,7 +245,7 @@ std::vector<CharSetCase> all_charset_cases() {
     // the dot.
     add("Utf8HiraganaDat" + t,
         {"", locale, {{utf8_hiragana + ".dat", 4}}, utf8_hiragana + ".dat", sjis ? loading : played(4),
-         sjis ? open_failed : "", sjis ? 1 : 0});
+         sjis ? open_failed + "note: " + utf8_hiragana + ".DAT.DAT: No such file or directory\n" : "", sjis ? 1 : 0});
     // 95 5C is one character under Shift JIS; elsewhere 5C separates, and the
     // name is the folder 95 with ".DAT" in it.
     add("ShiftJisBackslash" + t,
@@ -251,7 +259,7 @@ std::vector<CharSetCase> all_charset_cases() {
     // goes on: then it pairs with the dot, as it would on MS-DOS, and the
     // name has no extension to decide the form by.
     add("ShiftJisLoneLeadByte" + t,
-        {"", locale, {{"A\x95.DAT", 2}}, "a\x95", sjis ? "" : played(2), sjis ? "error: unknown extension.\n" : "",
+        {"", locale, {{"A\x95.DAT", 2}}, "a\x95", sjis ? "" : played(2), sjis ? unknown_extension : "",
          sjis ? 1 : 0});
   }
   for (std::size_t i = 0; i < cases.size(); ++i) cases[i].label = labels[i].c_str();

@@ -69,7 +69,7 @@ TEST_P(BadSetting, OneLineNamingTheVariable) {
 const SettingCase setting_cases[] = {
     {"AudioEmpty", "SNRL_AUDIO", ""},
     {"AudioUnknownWord", "SNRL_AUDIO", "speaker"},
-    {"AudioCapitalWord", "SNRL_AUDIO", "DEVICE"},
+    {"AudioDeviceKeywordNoName", "SNRL_AUDIO", "DEVICE:"},
     {"AudioTrailingSpace", "SNRL_AUDIO", "none "},
     {"AudioDeviceNoName", "SNRL_AUDIO", "device:"},
     {"AudioDeviceMissing", "SNRL_AUDIO", "device:no such device", false},
@@ -102,7 +102,7 @@ const SettingCase setting_cases[] = {
     {"DumpUnderAFile", "SNRL_TRACE", "A.DAT/trace.VCD", false},
     {"ProgressEmpty", "SNRL_PROGRESS", ""},
     {"ProgressWord", "SNRL_PROGRESS", "yes"},
-    {"ProgressCapitals", "SNRL_PROGRESS", "OFF"},
+    {"ProgressNotAWord", "SNRL_PROGRESS", "OFF!"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(setting_cases),

@@ -85,7 +85,7 @@ void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.label; }
 class TimePlayed : public testing::TestWithParam<ProgressCase> {};
 
 // A wave of 2.5 s on the device: on a terminal the open line shows
-// "0:01 / 0:03" and the like while it plays, and ends as it always does.
+// "0:01 / 0:02" and the like while it plays, and ends as it always does.
 TEST_P(TimePlayed, OnATerminalOnly) {
   const ProgressCase& c = GetParam();
   TempDir dir;
@@ -100,7 +100,10 @@ TEST_P(TimePlayed, OnATerminalOnly) {
   } else {
     EXPECT_EQ(r.out, expected);
   }
-  EXPECT_EQ(r.out.find("0:01 / 0:03") != std::string::npos, c.figures) << r.out;
+  // 55,351 periods of 111 clocks are 2.49994 s: both figures are rounded
+  // to the nearest second, and the last time shown is the length.
+  EXPECT_EQ(r.out.find("0:01 / 0:02") != std::string::npos, c.figures) << r.out;
+  EXPECT_EQ(r.out.find("0:02 / 0:02") != std::string::npos, c.figures) << r.out;
   EXPECT_EQ(r.out.find('\b') != std::string::npos, c.figures) << r.out;
 }
 
@@ -119,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Progress, TimePlayed, testing::ValuesIn(progress_cases)
 
 // An argument that starts with / is an option group, as on DOS: the
 // message and status stay, and a hint follows only when the argument names
-// something that exists on the host.
+// something that exists on the host, as it stands or as a wave with the
+// default extension; the form it gives is quoted, so that a shell passes it
+// on as it is.
 TEST(PathHint, OnlyForAnExistingPath) {
   TempDir dir;
   const std::string wave = dir.write("A.DAT", noise(100));
@@ -132,11 +137,12 @@ TEST(PathHint, OnlyForAnExistingPath) {
     std::string arg;
     std::string err;
   };
+  const std::string hint = "hint: an argument that starts with / is a group of options; write the path as ";
+  const std::string stem = wave.substr(0, wave.size() - 4);
   const Case cases[] = {
-      {wave, invalid + "hint: an argument that starts with / is a group of options; write the path as " + dos_wave + "\n"},
-      {dir.path(), "error: invalid option.(" + std::string(1, wave[1]) + ")\nhint: an argument that starts with / is a "
-                                                                       "group of options; write the path as " +
-                       dos_wave.substr(0, dos_wave.rfind('\\')) + "\n"},
+      {wave, invalid + hint + "'" + dos_wave + "'\n"},
+      {dir.path(), invalid + hint + "'" + dos_wave.substr(0, dos_wave.rfind('\\')) + "'\n"},
+      {stem, invalid + hint + "'" + dos_wave.substr(0, dos_wave.size() - 4) + "'\n"},
       {wave + ".nothing", invalid},
       {"-x", "error: invalid option.(x)\n"},
   };
@@ -166,7 +172,7 @@ std::string riff_header(std::uint32_t rate, std::uint16_t channels, std::uint16_
 struct RiffCase {
   const char* label;
   std::string head;  // the file's first bytes; noise follows
-  std::string note;  // the expected line, empty for none
+  std::string note;  // the expected lines, empty for none
 };
 
 void PrintTo(const RiffCase& c, std::ostream* os) { *os << c.label; }
@@ -187,13 +193,25 @@ TEST_P(RiffNote, SaysWhatTheHeaderHolds) {
 
 const RiffCase riff_cases[] = {
     {"Mono16", riff_header(22050, 1, 16),
-     "note: A.WAV starts with a RIFF header (22050 Hz, 1 channel, 16-bit); it is played as raw samples"},
+     "note: A.WAV starts with a RIFF header (22050 Hz, 1 channel, 16-bit); it is played as raw samples\n"
+     "hint: -f22.05 plays it at the header's rate"},
     {"Stereo16", riff_header(44100, 2, 16),
-     "note: A.WAV starts with a RIFF header (44100 Hz, 2 channels, 16-bit); it is played as raw samples"},
+     "note: A.WAV starts with a RIFF header (44100 Hz, 2 channels, 16-bit); it is played as raw samples\n"
+     "hint: its 2 channels play one after the other as one, twice as long; to play it as recorded: sox A.WAV -c 1 "
+     "-b 16 -e signed-integer -L -t raw A-RAW.WAV, then snrl -f44.1 A-RAW.WAV"},
     {"Mono8", riff_header(11025, 1, 8),
-     "note: A.WAV starts with a RIFF header (11025 Hz, 1 channel, 8-bit); it is played as raw samples"},
+     "note: A.WAV starts with a RIFF header (11025 Hz, 1 channel, 8-bit); it is played as raw samples\n"
+     "hint: its 8-bit samples play as 16-bit ones; to play it as recorded: sox A.WAV -c 1 -b 16 -e signed-integer "
+     "-L -t raw A-RAW.WAV, then snrl -f11.025 A-RAW.WAV"},
     {"Stereo8", riff_header(8000, 2, 8),
-     "note: A.WAV starts with a RIFF header (8000 Hz, 2 channels, 8-bit); it is played as raw samples"},
+     "note: A.WAV starts with a RIFF header (8000 Hz, 2 channels, 8-bit); it is played as raw samples\n"
+     "hint: its 2 channels play one after the other as one, twice as long, and its 8-bit samples play as 16-bit "
+     "ones; to play it as recorded: sox A.WAV -c 1 -b 16 -e signed-integer -L -t raw A-RAW.WAV, then snrl -f8 "
+     "A-RAW.WAV"},
+    {"Mono16At48k", riff_header(48000, 1, 16),
+     "note: A.WAV starts with a RIFF header (48000 Hz, 1 channel, 16-bit); it is played as raw samples\n"
+     "hint: its rate is not one -f plays (1.0 to 44.1 kHz); to play it as recorded: sox A.WAV -r 44100 -c 1 -b 16 "
+     "-e signed-integer -L -t raw A-RAW.WAV, then snrl -f44.1 A-RAW.WAV"},
     {"NoFormatChunk", std::string("RIFF\x04\x10\0\0WAVE", 12),
      "note: A.WAV starts with a RIFF header; it is played as raw samples"},
     {"NoHeader", "", ""},

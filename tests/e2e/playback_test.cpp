@@ -187,7 +187,7 @@ TEST(RunSequence, MissingFileStopsAfterTheLoadingLine) {
   RunResult r = run_binary(snrl_binary(), {"NOSUCH"}, {.env = {{"SNRL_AUDIO", "none"}}, .cwd = dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Loading wave ... ");
-  EXPECT_EQ(r.err, "Error! file open failed.\n");
+  EXPECT_EQ(r.err, "Error! file open failed.\nnote: NOSUCH.DAT: No such file or directory\n");
 }
 
 TEST(RunSequence, SameWaveSameTrace) {

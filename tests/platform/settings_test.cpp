@@ -40,6 +40,11 @@ TEST(Settings, AcceptedValues) {
       {{"OUT.WAV", nullptr, nullptr, nullptr, "off"}, A::file, "", "OUT.WAV", 2457600, 48000, "", false},
       {{"x/Song.FlAc", nullptr, nullptr, nullptr, "on"}, A::file, "", "x/Song.FlAc", 2457600, 48000, ""},
       {{"device:?", nullptr, nullptr, nullptr}, A::list_devices, "", "", 2457600, 48000, ""},
+      // Keywords in any case; a device's name as it is given.
+      {{"NONE", nullptr, nullptr, nullptr, "OFF"}, A::none, "", "", 2457600, 48000, "", false},
+      {{"Device", nullptr, nullptr, nullptr, "On"}, A::device, "", "", 2457600, 48000, ""},
+      {{"DEVICE:Speakers B", nullptr, nullptr, nullptr}, A::device, "Speakers B", "", 2457600, 48000, ""},
+      {{"Device:?", nullptr, nullptr, nullptr}, A::list_devices, "", "", 2457600, 48000, ""},
   };
   for (const Good& g : good) {
     MachineSettings s;
@@ -67,7 +72,7 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
   const Bad bad[] = {
       {{"", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO is set but empty\n"},
       {{"speaker", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=speaker"},
-      {{"Device", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=Device"},
+      {{"Device:", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=Device:: no device name after \"device:\"\n"},
       {{"out.mp3", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=out.mp3"},
       {{".wav", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.wav"},
       {{".FLAC", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.FLAC"},
