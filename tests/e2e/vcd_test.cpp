@@ -289,4 +289,30 @@ $end
 )");
 }
 
+// The README's command: sigrok-cli's PWM decoder, the dump downsampled to
+// a sample point a timer clock, reads each pulse of the speaker line as the
+// width the handler gave it over the sample period. The first pulse has no
+// falling edge before it and is not measured.
+TEST(VcdDump, PwmDecoderReadsThePulseWidths) {
+  if (!have(SIGROK)) GTEST_SKIP() << "sigrok-cli is not installed";
+  const std::string samples = "\x10\x50\x90\xd0\xf8\x60\x30\xa0";
+  TempDir dir;
+  dir.write("F.DAT", samples);
+  const RunResult r = run_binary(snrl_binary(), {"-f44.1", "f"},
+                                 {.env = {{"SNRL_AUDIO", "none"}, {"SNRL_TRACE", "t.vcd"}}, .cwd = dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult pwm = run_binary(SIGROK, {"-I", "vcd:downsample=407", "-i", dir.file("t.vcd"), "-P",
+                                            "pwm:data=speaker:polarity=active-low", "-A", "pwm=duty-cycle"});
+  ASSERT_EQ(pwm.status, 0) << pwm.err;
+  std::string expected;
+  constexpr int PERIOD = 56;  // -f44.1 at 2.4576 MHz
+  for (std::size_t k = 1; k < samples.size(); ++k) {
+    const int width = static_cast<unsigned char>(samples[k]) * PERIOD / 256 + 1;
+    char line[48];
+    std::snprintf(line, sizeof line, "pwm-1: %.6f%%\n", 100.0 * width / PERIOD);
+    expected += line;
+  }
+  EXPECT_EQ(pwm.out, expected);
+}
+
 }  // namespace
