@@ -187,8 +187,8 @@ class Decoder {
   Moving moving_ = Moving::both;
   std::uint64_t limit_ = 0;
   std::uint64_t clock_ = 0;
-  bool speaker_high_ = false;  // as the synthesis starts: speaker low, latch 0x00
-  std::uint8_t latch_ = 0;
+  bool speaker_high_ = false;  // as the synthesis starts: speaker low, latch 0x80
+  std::uint8_t latch_ = 0x80;
 };
 
 // All the changes in one batch, finished at the end; samples_for(end) in
@@ -240,7 +240,7 @@ std::vector<std::int16_t> render_one_by_one(const Run& run) {
 std::vector<LineChange> without_repeats(const std::vector<LineChange>& changes) {
   std::vector<LineChange> kept;
   bool speaker_high = false;
-  unsigned latch = 0;
+  unsigned latch = 0x80;
   for (const LineChange& change : changes) {
     if (change.line() == LineChange::speaker) {
       if ((change.level() != 0) == speaker_high) continue;

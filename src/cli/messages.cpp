@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "version.h"
+
 namespace {
 
 constexpr const char* VERSION_TEXT = "Version 1.01 94-10-17";

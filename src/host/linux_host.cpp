@@ -10,6 +10,7 @@
 #include "platform/machine_fault.h"
 #include "platform/text_trace.h"
 #include "platform/vcd_trace.h"
+#include "version.h"
 
 namespace {
 
