@@ -164,7 +164,7 @@ function updatePosition() {
   const at = player.position;
   timeEl.textContent = `${formatTime(at)} / ${formatTime(player.duration)}`;
   overview.setPosition(at);
-  pinsView.setPosition(current && current.audio ? at : null);
+  pinsView.setPosition(current && current.audio ? at : null, player.playing);
 }
 
 let ticking = false;

@@ -104,9 +104,10 @@ export class PinsView {
     if (clock < this.start || clock > this.start + this.span) this.setView(clock - this.span / 2, this.span);
   }
 
-  setPosition(seconds) {
+  // The playhead; while playing, with follow on, the view keeps it in sight.
+  setPosition(seconds, playing = false) {
     this.position = seconds;
-    if (this.pins && this.follow && seconds !== null && this.span < this.endClock) {
+    if (this.pins && playing && this.follow && seconds !== null && this.span < this.endClock) {
       const clock = seconds * this.pins.clockHz;
       // Playing past the right edge turns the page; a jump elsewhere centres.
       const end = this.start + this.span;
