@@ -6,7 +6,6 @@ import { Overview } from './overview.js';
 import { PinsView } from './pins.js';
 import { Player, formatTime } from './player.js';
 import { Renderer, Superseded } from './renderer.js';
-import { parseWav } from './wav.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -119,15 +118,8 @@ function quietly(promise) {
 function show(render, seconds) {
   current = render;
   const r = render.result;
-  let audio = null;
-  if (r && r.status === 0 && r.wav) {
-    try {
-      const wav = parseWav(r.wav);
-      audio = { samples: wav.samples, rate: wav.rate };
-    } catch (error) {
-      consoleView.addPageError('reading the rendered WAV', error.message);
-    }
-  }
+  const audio = r && r.audio ? { samples: r.audio.samples, rate: r.audio.rate } : null;
+  if (r && r.audioError) consoleView.addPageError('reading the rendered WAV', r.audioError);
   render.audio = audio;
   const failed = !audio;
   overview.emptyText = failed ? 'No sound from this run: the console says why.' : '';

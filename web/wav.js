@@ -1,6 +1,8 @@
 // Reads the samples of a RIFF WAVE file of 16-bit PCM, the form the core
-// writes, as floats in [-1, 1) of the first channel.
-export function parseWav(bytes) {
+// writes, as floats in [-1, 1) of the first channel. A classic script, for
+// the worker's importScripts: the samples are made there, off the page's
+// thread.
+function parseWav(bytes) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const tag = (offset) => String.fromCharCode(...bytes.subarray(offset, offset + 4));
   if (bytes.length < 12 || tag(0) !== 'RIFF' || tag(8) !== 'WAVE') throw new Error('not a RIFF WAVE file');

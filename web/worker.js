@@ -2,7 +2,7 @@
 // never waits on the machine. The page ends this worker and starts another
 // when a render is no longer wanted or has failed in a way that may leave
 // the core's memory unusable.
-importScripts('core.js');
+importScripts('core.js', 'wav.js');
 
 let core = null;
 
@@ -28,6 +28,18 @@ self.onmessage = async (event) => {
     const pins = result.pins
       ? { ...result.pins, clocks: owned(result.pins.clocks, transfer), levels: owned(result.pins.levels, transfer) }
       : null;
+    // The sound's samples for Web Audio and the views, decoded here so
+    // that a long render does not hold up the page.
+    let audio = null;
+    let audioError = null;
+    if (result.status === 0 && result.wav) {
+      try {
+        audio = parseWav(result.wav);
+        transfer.push(audio.samples.buffer);
+      } catch (error) {
+        audioError = String(error.message || error);
+      }
+    }
     const reply = {
       status: result.status,
       console: result.console,
@@ -35,6 +47,8 @@ self.onmessage = async (event) => {
       wav: owned(result.wav, transfer),
       vcd: owned(result.vcd, transfer),
       pins,
+      audio,
+      audioError,
     };
     self.postMessage({ id, ok: true, result: reply }, transfer);
   } catch (error) {
