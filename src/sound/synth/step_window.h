@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "sound/synth/step_kernel.h"
@@ -36,14 +37,18 @@ struct Window {
   // An empty window's first slot lies past every slot of the buffer, and
   // past every output sample, by more than STEP_SPAN even in wrapping
   // arithmetic.
-  static constexpr std::size_t EMPTY = std::size_t{1} << 63;
+  static constexpr std::size_t EMPTY = std::size_t{1} << (std::numeric_limits<std::size_t>::digits - 1);
   std::uint32_t* slots = nullptr;  // the buffer
   std::size_t first = EMPTY;       // the slot under b0, a multiple of STEP_ALIGN
   Block b0{}, b1{}, b2{}, b3{};
 
   [[gnu::always_inline]] static void add_to_buffer(std::uint32_t* to, const Block& b) {
     Block m;
+#if defined(__cpp_lib_assume_aligned)
     std::uint32_t* aligned = std::assume_aligned<sizeof(Block)>(to);
+#else
+    auto* aligned = static_cast<std::uint32_t*>(__builtin_assume_aligned(to, sizeof(Block)));
+#endif
     load_block(m, aligned);
     m += b;
     std::memcpy(aligned, &m, sizeof m);
