@@ -5,8 +5,9 @@
 // render and the one after it, playback, the views, the layout at a desktop
 // and a phone width, and that no request leaves the server.
 //
-// Needs the site (bash scripts/web build), the CLI (bash scripts/test builds
-// it) and `npm ci` for playwright-core.
+// Needs the site (bash scripts/web build; SNRL_SITE names another), the CLI
+// (bash scripts/test builds it; SNRL_NATIVE_BUILD names another tree) and
+// `npm ci` for playwright-core; bash scripts/web test makes all three.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -19,9 +20,9 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build-web/site');
-const screenshots = path.join(root, 'build-web/screenshots');
-const cliPath = path.join(root, 'build/snrl');
+const site = path.resolve(root, process.env.SNRL_SITE || 'build-web/site');
+const screenshots = path.join(path.dirname(site), 'screenshots');
+const cliPath = path.resolve(root, process.env.SNRL_NATIVE_BUILD || 'build', 'snrl');
 const chromiumPath = process.env.SNRL_CHROMIUM || '/usr/bin/chromium';
 
 // --- the waves ---------------------------------------------------------
