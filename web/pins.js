@@ -239,8 +239,11 @@ export class PinsView {
   }
 
   // The line (or latch) per device column: the mean over the column as a
-  // filled area, which at a coarse zoom is the sound the widths carry, and
-  // the exact level as a trace, whose edges become each pulse at a fine one.
+  // filled area; the exact level as a trace, whose edges become each pulse
+  // at a fine zoom; and where many pulses share a column, the range of what
+  // they carry: of the speaker, the share of each pulse's period that the
+  // line is high (a period running from one fall of the line to the next);
+  // of the latch, its values. That range is the wave the widths carry.
   drawLine(ctx, L, c, cpp, xOf) {
     const { clocks, levels } = this.pins;
     const n = clocks.length;
@@ -253,7 +256,12 @@ export class PinsView {
 
     let j = upperBound(clocks, this.start);
     let level = j > 0 ? levels[j - 1] : this.initial;
-    const columns = Math.min(L.W, Math.ceil(xOf(this.pins.endClock)));
+    let lastChange = j > 0 ? clocks[j - 1] : 0;
+    let periodStart = -1; // the last fall seen, once one is
+    let highInPeriod = 0;
+    const columns = Math.max(0, Math.min(L.W, Math.ceil(xOf(this.pins.endClock))));
+    const bandLo = new Float32Array(columns).fill(NaN);
+    const bandHi = new Float32Array(columns).fill(NaN);
     const trace = new Path2D();
     let changesInView = 0;
     ctx.fillStyle = c.fill;
@@ -265,12 +273,26 @@ export class PinsView {
       let area = 0;
       let lo = level;
       let hi = level;
+      let carriedLo = Infinity;
+      let carriedHi = -Infinity;
       while (j < n && clocks[j] < b) {
-        area += (clocks[j] - t) * level;
-        t = clocks[j];
+        const at = clocks[j];
+        area += (at - t) * level;
+        if (level) highInPeriod += at - lastChange;
+        t = at;
+        lastChange = at;
         level = levels[j];
         if (level < lo) lo = level;
         if (level > hi) hi = level;
+        if (speaker && level === 0) {
+          if (periodStart >= 0 && at > periodStart) {
+            const share = highInPeriod / (at - periodStart);
+            if (share < carriedLo) carriedLo = share;
+            if (share > carriedHi) carriedHi = share;
+          }
+          periodStart = at;
+          highInPeriod = 0;
+        }
         j++;
         changesInView++;
       }
@@ -283,16 +305,34 @@ export class PinsView {
         trace.lineTo(x + 0.5, yOf(hi));
       }
       trace.lineTo(x + 1, yOf(level));
+      if (speaker && carriedHi >= carriedLo) {
+        bandLo[x] = carriedLo;
+        bandHi[x] = carriedHi;
+      } else if (!speaker && lo !== hi) {
+        bandLo[x] = lo;
+        bandHi[x] = hi;
+      }
     }
     // Where edges crowd into every column the trace would be a solid block;
-    // it fades so the mean shows through.
+    // it fades, and the range of what the pulses carry shows instead.
     const density = changesInView / Math.max(1, columns);
-    ctx.globalAlpha = density > 1 ? Math.max(0.12, 1 / density) : 1;
+    ctx.globalAlpha = density > 1 ? Math.max(0.1, 0.8 / density) : 1;
     ctx.strokeStyle = c.line;
     ctx.lineWidth = Math.max(1, L.dpr * 1.25);
     ctx.lineJoin = 'miter';
     ctx.stroke(trace);
     ctx.globalAlpha = 1;
+    if (density > 1.5) {
+      ctx.fillStyle = c.line;
+      const minH = Math.max(1, L.dpr);
+      for (let x = 0; x < columns; x++) {
+        if (Number.isNaN(bandLo[x])) continue;
+        const y1 = yOf(bandHi[x]);
+        const y2 = yOf(bandLo[x]);
+        ctx.fillRect(x, y1 - minH / 2, 1, Math.max(minH, y2 - y1));
+      }
+      return;
+    }
 
     // Each segment wide enough gets its length in clocks (the speaker) or
     // its value (the latch): the width that carries the sample.
