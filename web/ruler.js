@@ -38,7 +38,9 @@ export function drawRuler(ctx, L, start, span, clockHz, c) {
   } else {
     const seconds = span / clockHz;
     const step = niceStep((seconds * 110 * dpr) / W);
-    const [unit, scale] = step >= 0.1 ? ['s', 1] : step >= 1e-4 ? ['ms', 1e3] : ['µs', 1e6];
+    // Steps under a tenth of a second in milliseconds, with the decimals
+    // the step needs; finer than a few pixels a clock, clocks instead.
+    const [unit, scale] = step >= 0.1 ? ['s', 1] : ['ms', 1e3];
     const decimals = Math.max(0, -Math.floor(Math.log10(step * scale) + 1e-9));
     const t0 = start / clockHz;
     for (let i = Math.ceil(t0 / step); i * step <= t0 + seconds; i++) {

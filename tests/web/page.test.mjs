@@ -409,7 +409,17 @@ describe('the page', () => {
       await page.getByLabel('Wave file').setInputFiles(VOICE.path);
       await run(page, 1);
       await page.waitForFunction(() => document.querySelector('#pins-readout .view-range').textContent !== '');
-      await page.getByRole('button', { name: 'Zoom in' }).click();
+      // A click on the waveform seeks; the pins then zoom around that time
+      // to a stretch of a dozen pulses.
+      const overview = page.locator('#overview');
+      const box = await overview.boundingBox();
+      await overview.click({ position: { x: box.width * 0.4, y: box.height / 2 } });
+      assert.match(await page.locator('#time').textContent(), /^0:00\.1 \/ /);
+      await page.getByRole('button', { name: 'Single clocks' }).click();
+      for (let i = 0; i < 5; i++) await page.getByRole('button', { name: 'Zoom out' }).click();
+      const pins = page.locator('#pins-overlay');
+      const pinsBox = await pins.boundingBox();
+      await pins.hover({ position: { x: pinsBox.width * 0.3, y: pinsBox.height * 0.4 } });
       const widths = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, client: document.documentElement.clientWidth }));
       assert.ok(widths.scroll <= widths.client, `sideways scrolling at ${width} px: ${widths.scroll} > ${widths.client}`);
       await page.screenshot({ path: path.join(screenshots, `page-${width}.png`), fullPage: true });
