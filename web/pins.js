@@ -43,7 +43,8 @@ export class PinsView {
       else if (pins.output === 'speaker') this.initial = n > 0 ? 1 - pins.levels[0] : 0;
       else this.initial = 0;
       this.peak = 0;
-      if (audio) for (const s of audio.samples) this.peak = Math.max(this.peak, Math.abs(s));
+      this.blocks = audio ? sampleBlocks(audio.samples) : null;
+      if (this.blocks) for (let i = 0; i < this.blocks.lo.length; i++) this.peak = Math.max(this.peak, -this.blocks.lo[i], this.blocks.hi[i]);
       // Another setting of the same length keeps the view, so the two can
       // be compared at the same place.
       if (!sameLength) this.fit(false);
@@ -394,13 +395,7 @@ export class PinsView {
         const k0 = Math.floor(((this.start + x * cpp) / clocksPerSample));
         const k1 = Math.min(samples.length, Math.floor((this.start + (x + 1) * cpp) / clocksPerSample) + 1);
         if (k0 >= samples.length) break;
-        let lo = Infinity;
-        let hi = -Infinity;
-        for (let k = k0; k < k1; k++) {
-          const s = samples[k];
-          if (s < lo) lo = s;
-          if (s > hi) hi = s;
-        }
+        const [lo, hi] = rangeOf(samples, this.blocks, k0, k1);
         ctx.moveTo(x + 0.5, yOf(hi) - 0.5);
         ctx.lineTo(x + 0.5, yOf(lo) + 0.5);
       }
@@ -600,6 +595,52 @@ export class PinsView {
     const center = (a + b) / 2;
     return { distance: Math.abs(a - b), center, span: this.span, anchorClock: this.clockAt(center) };
   }
+}
+
+// The lowest and highest sample of each block of BLOCK, so that a column
+// over many samples reads their blocks rather than every sample.
+const BLOCK = 256;
+
+function sampleBlocks(samples) {
+  const count = Math.ceil(samples.length / BLOCK);
+  const lo = new Float32Array(count);
+  const hi = new Float32Array(count);
+  for (let b = 0; b < count; b++) {
+    let a = Infinity;
+    let z = -Infinity;
+    const end = Math.min(samples.length, (b + 1) * BLOCK);
+    for (let k = b * BLOCK; k < end; k++) {
+      const s = samples[k];
+      if (s < a) a = s;
+      if (s > z) z = s;
+    }
+    lo[b] = a;
+    hi[b] = z;
+  }
+  return { lo, hi };
+}
+
+// [lowest, highest] of samples k0 to k1 (exclusive): whole blocks from
+// their summary, the ends sample by sample.
+function rangeOf(samples, blocks, k0, k1) {
+  let lo = Infinity;
+  let hi = -Infinity;
+  let k = k0;
+  const scan = (end) => {
+    for (; k < end; k++) {
+      const s = samples[k];
+      if (s < lo) lo = s;
+      if (s > hi) hi = s;
+    }
+  };
+  scan(Math.min(k1, Math.ceil(k0 / BLOCK) * BLOCK));
+  for (; k + BLOCK <= k1; k += BLOCK) {
+    const b = k / BLOCK;
+    if (blocks.lo[b] < lo) lo = blocks.lo[b];
+    if (blocks.hi[b] > hi) hi = blocks.hi[b];
+  }
+  scan(k1);
+  return [lo, hi];
 }
 
 // The first index whose clock is above clock.
