@@ -18,6 +18,11 @@ class ByteChunks {
   // Appends size bytes of data. Throws std::bad_alloc without memory, with
   // what was there kept.
   void append(const void* data, std::size_t size);
+  // Appends between 1 and size bytes, as many as the last block has room
+  // for (a new block when it has none), for the caller to write at the
+  // pointer returned before anything else is appended; count says how
+  // many. Throws as append does.
+  std::uint8_t* extend(std::size_t size, std::size_t& count);
   // The byte at offset (< size()), to be rewritten in place.
   std::uint8_t& operator[](std::size_t offset) { return blocks_[offset / BLOCK_SIZE][offset % BLOCK_SIZE]; }
   std::size_t size() const { return size_; }

@@ -8,6 +8,7 @@ constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 constexpr std::uint16_t CHANNELS = 1;
 constexpr std::uint16_t BITS = 16;
 constexpr std::uint16_t BLOCK_ALIGN = CHANNELS * BITS / 8;
+static_assert(WavSink::HEADER_SIZE % 2 == 0 && ByteChunks::BLOCK_SIZE % 2 == 0);
 // The RIFF length counts the file after its first 8 bytes.
 constexpr std::uint64_t RIFF_LIMIT = 0xFFFFFFFFu - (WavSink::HEADER_SIZE - 8);
 
@@ -26,9 +27,6 @@ std::uint8_t* put_tag(std::uint8_t* at, const char (&tag)[5]) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(tag[i]);
   return at + 4;
 }
-
-// Samples go into the file through a small buffer of their bytes.
-constexpr std::size_t BATCH = 4096;
 
 }  // namespace
 
@@ -57,11 +55,13 @@ bool WavSink::write(std::span<const std::int16_t> samples, std::string& error) {
     abandon();
     return false;
   }
-  std::uint8_t bytes[2 * BATCH];
+  // Straight into the file's blocks: a sample never straddles two, as the
+  // header and the blocks are of even sizes.
   while (!samples.empty()) {
-    const std::size_t n = samples.size() < BATCH ? samples.size() : BATCH;
-    for (std::size_t i = 0; i < n; ++i) put16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
-    file_.append(bytes, 2 * n);
+    std::size_t bytes;
+    std::uint8_t* at = file_.extend(2 * samples.size(), bytes);
+    const std::size_t n = bytes / 2;
+    for (std::size_t i = 0; i < n; ++i) at = put16(at, static_cast<std::uint16_t>(samples[i]));
     samples = samples.subspan(n);
   }
   return true;
