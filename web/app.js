@@ -79,7 +79,11 @@ function ensureRender({ vcd = false } = {}) {
   const key = `${file.id} ${JSON.stringify(inv)}`;
   const pins = pinsPanel.open;
   const has = (r) => r.key === key && (!vcd || r.vcd) && (!pins || r.pins);
-  if (current && current.key === key && (current.status !== 0 || has(current))) return Promise.resolve(current);
+  // A run the program ended is kept, failed or not; one the page could not
+  // finish (no core, no answer) is tried again.
+  if (current && current.key === key && current.status !== -1 && (current.status !== 0 || has(current))) {
+    return Promise.resolve(current);
+  }
   if (inflight && has(inflight)) return inflight.promise;
 
   const extra = vcd ? { SNRL_TRACE: vcdName() } : {};
