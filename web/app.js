@@ -42,7 +42,7 @@ const pinsView = new PinsView($('pins-base'), $('pins-overlay'), $('pins-readout
 
 let file = null; // { name, bytes, id }
 let fileCount = 0;
-let current = null; // the render on show: { key, status, result, audio }
+let current = null; // the render on show: { key, wave, status, result, audio }
 let inflight = null; // { key, vcd, pins, promise }
 
 function readOptions() {
@@ -76,7 +76,8 @@ function updateCommand() {
 function ensureRender({ vcd = false } = {}) {
   if (!file) return Promise.resolve(null);
   const inv = currentInvocation();
-  const key = `${file.id} ${JSON.stringify(inv)}`;
+  const wave = file.id;
+  const key = `${wave} ${JSON.stringify(inv)}`;
   const pins = pinsPanel.open;
   const has = (r) => r.key === key && (!vcd || r.vcd) && (!pins || r.pins);
   // A run the program ended is kept, failed or not; one the page could not
@@ -98,13 +99,13 @@ function ensureRender({ vcd = false } = {}) {
       inflight = null;
       consoleView.addRun(command, result.console || [], result.status);
       const seconds = ((performance.now() - started) / 1000).toFixed(2);
-      return show({ key, status: result.status, result, vcd: !!result.vcd, pins: !!result.pins }, seconds);
+      return show({ key, wave, status: result.status, result, vcd: !!result.vcd, pins: !!result.pins }, seconds);
     },
     (error) => {
       if (error instanceof Superseded) throw error;
       inflight = null;
       consoleView.addPageError(command, error.message);
-      return show({ key, status: -1, result: null, vcd: false, pins: false });
+      return show({ key, wave, status: -1, result: null, vcd: false, pins: false });
     },
   );
   inflight = entry;
@@ -120,6 +121,7 @@ function quietly(promise) {
 // Puts a finished render on show: its samples in the player and the
 // waveform, its pins in the pins view.
 function show(render, seconds) {
+  const sameWave = current !== null && current.wave === render.wave;
   current = render;
   const r = render.result;
   const audio = r && r.audio ? { samples: r.audio.samples, rate: r.audio.rate } : null;
@@ -132,7 +134,7 @@ function show(render, seconds) {
     : 'The pins view is closed while rendering; open it again to see them.';
   player.setSamples(audio && audio.samples, audio && audio.rate);
   overview.setAudio(audio);
-  pinsView.setData(audio && r.pins ? r.pins : null, audio);
+  pinsView.setData(audio && r.pins ? r.pins : null, audio, { keepView: sameWave });
   overview.setBand(pinsView.range);
   updatePosition();
   if (failed) setStatus('The run failed: the console says why.', 'error');

@@ -30,9 +30,13 @@ export class PinsView {
   }
 
   // pins: the core's record ({ clockHz, output, clocks, levels, endClock })
-  // or null; audio: { samples, rate } of the same render, or null.
-  setData(pins, audio) {
-    const sameLength = this.pins && pins && this.pins.endClock === pins.endClock && this.pins.clockHz === pins.clockHz;
+  // or null; audio: { samples, rate } of the same render, or null. With
+  // keepView (another render of the same wave) a zoomed view stays on the
+  // same stretch of time, so that two settings can be compared there.
+  setData(pins, audio, { keepView = false } = {}) {
+    const before = this.pins && this.span < this.endClock
+      ? { from: this.start / this.pins.clockHz, length: this.span / this.pins.clockHz }
+      : null;
     this.pins = pins;
     this.audio = audio;
     if (pins) {
@@ -45,9 +49,8 @@ export class PinsView {
       this.peak = 0;
       this.blocks = audio ? sampleBlocks(audio.samples) : null;
       if (this.blocks) for (let i = 0; i < this.blocks.lo.length; i++) this.peak = Math.max(this.peak, -this.blocks.lo[i], this.blocks.hi[i]);
-      // Another setting of the same length keeps the view, so the two can
-      // be compared at the same place.
-      if (!sameLength) this.fit(false);
+      if (keepView && before) this.setView(before.from * pins.clockHz, before.length * pins.clockHz, false);
+      else this.fit(false);
     }
     this.redraw();
   }
