@@ -20,7 +20,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "host/dos_file.h"
+#include "posix/dos_file.h"
 #include "platform/host.h"
 #include "wave/loaders.h"
 

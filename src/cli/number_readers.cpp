@@ -1,6 +1,9 @@
 #include "cli/number_readers.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -87,8 +90,18 @@ double read_frequency(std::string_view text) {
   // out of range without giving one, and the magnitude says which end.
   std::string normal = "0." + significant + "e" + std::to_string(magnitude);
   double value = 0.0;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  // libc++ before 17 has no from_chars for double. Its C library's strtod
+  // rounds correctly too, and no host sets LC_NUMERIC, so the decimal point
+  // is the C locale's '.'. Out of range it gives a value as well: infinity
+  // or zero, which stand for the same ends; a subnormal result is in range.
+  errno = 0;
+  value = std::strtod(normal.c_str(), nullptr);
+  if (errno == ERANGE && (value == 0.0 || std::isinf(value))) return magnitude > 0 ? infinity : zero;
+#else
   const std::from_chars_result read = std::from_chars(normal.data(), normal.data() + normal.size(), value);
   if (read.ec == std::errc::result_out_of_range) return magnitude > 0 ? infinity : zero;
+#endif
   return negative ? -value : value;
 }
 

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 
 #include "host/sound_output.h"
 #include "platform/machine_fault.h"
 #include "platform/text_trace.h"
 #include "platform/vcd_trace.h"
+#include "posix/dump_date.h"
 #include "version.h"
 
 namespace {
@@ -21,22 +21,6 @@ bool same_file(const std::string& a, const std::string& b) {
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return a == b;
-}
-
-// The dump's $date: now, or SOURCE_DATE_EPOCH when it is set (as
-// reproducible builds use it), in UTC.
-std::string dump_date() {
-  std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (end != epoch && *end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
-  }
-  std::tm utc {};
-  gmtime_r(&now, &utc);
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y UTC", &utc);
-  return text;
 }
 
 }  // namespace
@@ -75,7 +59,8 @@ void LinuxHost::open_trace() {
     machine_fail(error);
   }
   if (settings_.trace_vcd) {
-    trace_ = std::make_unique<VcdTrace>(*trace_file_, settings_.clock_hz, dump_date(), "snrl " SNRL_VERSION);
+    trace_ = std::make_unique<VcdTrace>(*trace_file_, settings_.clock_hz, dump_date(std::getenv("SOURCE_DATE_EPOCH")),
+                                       "snrl " SNRL_VERSION);
   } else {
     trace_ = std::make_unique<TextTrace>(*trace_file_);
   }

@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "host/dos_file.h"
 #include "host/progress_line.h"
 #include "host/trace_file.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/settings.h"
+#include "posix/dos_file.h"
 
 class LinuxHost final : public Host {
  public:

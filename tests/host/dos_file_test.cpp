@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/dos_file.h"
+#include "posix/dos_file.h"
 #include "support/run_binary.h"
 
 namespace {

@@ -45,7 +45,11 @@ struct Window {
 
   [[gnu::always_inline]] static void add_to_buffer(std::uint32_t* to, const Block& b) {
     Block m;
+#if defined(__cpp_lib_assume_aligned)
     std::uint32_t* aligned = std::assume_aligned<sizeof(Block)>(to);
+#else
+    auto* aligned = static_cast<std::uint32_t*>(__builtin_assume_aligned(to, sizeof(Block)));
+#endif
     load_block(m, aligned);
     m += b;
     std::memcpy(aligned, &m, sizeof m);

@@ -27,6 +27,20 @@ namespace {
 
 __extension__ typedef unsigned __int128 uint128;
 
+// The high 64 bits of a * b. WebAssembly multiplies 64 bits to 64, and a
+// 128-bit product is a call into the compiler's library there; four
+// products of the 32-bit halves, inline, give the same bits.
+[[gnu::always_inline]] inline std::uint64_t mul_high(std::uint64_t a, std::uint64_t b) {
+#if defined(__wasm__)
+  const std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32, b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
+  const std::uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi, hi_hi = a_hi * b_hi;
+  const std::uint64_t middle = (lo_lo >> 32) + (hi_lo & 0xFFFFFFFFu) + lo_hi;
+  return hi_hi + (hi_lo >> 32) + (middle >> 32);
+#else
+  return static_cast<std::uint64_t>((static_cast<uint128>(a) * b) >> 64);
+#endif
+}
+
 // The DC blocker's corner. Low enough to leave the bass of a 1 kHz-sampled
 // wave alone, high enough to settle a change of the resting level quickly.
 constexpr double DC_CORNER_HZ = 20.0;
@@ -62,7 +76,7 @@ bool has_avx2() {
   // Exact clock * rate / clock_hz by multiplying with a reciprocal: the
   // estimate is at most one short, and the remainder says when.
   std::uint64_t num = clock * rate_step;
-  std::uint64_t q = static_cast<std::uint64_t>((static_cast<uint128>(num) * reciprocal) >> 64);
+  std::uint64_t q = mul_high(num, reciprocal);
   std::uint64_t r = num - q * den;
   if (r >= den) {
     ++q;

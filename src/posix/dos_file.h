@@ -1,6 +1,6 @@
-// MS-DOS names on Linux folders: the host's side of the program's file
-// opening (platform/host.h's dos_open_read), and the record of the files a
-// run has read.
+// MS-DOS names on POSIX folders (Linux's, or the browser's in-memory file
+// system): the host's side of the program's file opening (platform/host.h's
+// dos_open_read), and the record of the files a run has read.
 #pragma once
 
 #include <sys/types.h>

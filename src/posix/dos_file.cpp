@@ -1,4 +1,4 @@
-#include "host/dos_file.h"
+#include "posix/dos_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,0 +1,679 @@
+// The pins view: the speaker line (or the printer latch's value) as the
+// emulated machine drove it, clock by clock, over the output samples on the
+// same time axis. It zooms from the whole wave down to single timer clocks.
+//
+// Two canvases share the box: the base holds the tracks and is drawn again
+// only when the view or the data changes (a whole wave may hold millions of
+// changes); the overlay above it holds the playhead and the cursor, drawn
+// every frame, and takes the pointer and the keyboard.
+import { drawRuler, niceStep } from './ruler.js';
+
+const MAX_PX_PER_CLOCK = 32; // the deepest zoom, in CSS pixels a clock
+const LABEL_MIN_PX = 30; // a segment this wide (CSS px) is labelled
+
+export class PinsView {
+  constructor(base, overlay, readout, { onSeek, onViewChange }) {
+    this.base = base;
+    this.overlay = overlay;
+    this.readout = readout;
+    this.onSeek = onSeek;
+    this.onViewChange = onViewChange;
+    this.pins = null;
+    this.audio = null;
+    this.start = 0;
+    this.span = 1;
+    this.position = null; // playhead, seconds
+    this.cursorX = null; // CSS px over the overlay
+    this.follow = true;
+    this.frame = 0;
+    this.listen();
+  }
+
+  // pins: the core's record ({ clockHz, output, clocks, levels, endClock })
+  // or null; audio: { samples, rate } of the same render, or null. With
+  // keepView (another render of the same wave) a zoomed view stays on the
+  // same stretch of time, so that two settings can be compared there.
+  setData(pins, audio, { keepView = false } = {}) {
+    const before = this.pins && this.span < this.endClock
+      ? { from: this.start / this.pins.clockHz, length: this.span / this.pins.clockHz }
+      : null;
+    this.pins = pins;
+    this.audio = audio;
+    if (pins) {
+      // The level before the first change: a change at clock 0 gives it;
+      // otherwise the speaker line was at the other level, the latch at 0.
+      const n = pins.clocks.length;
+      if (n > 0 && pins.clocks[0] === 0) this.initial = pins.levels[0];
+      else if (pins.output === 'speaker') this.initial = n > 0 ? 1 - pins.levels[0] : 0;
+      else this.initial = 0;
+      this.peak = 0;
+      this.blocks = audio ? sampleBlocks(audio.samples) : null;
+      if (this.blocks) for (let i = 0; i < this.blocks.lo.length; i++) this.peak = Math.max(this.peak, -this.blocks.lo[i], this.blocks.hi[i]);
+      if (keepView && before) this.setView(before.from * pins.clockHz, before.length * pins.clockHz, false);
+      else this.fit(false);
+    }
+    this.redraw();
+  }
+
+  get endClock() {
+    return this.pins ? Math.max(1, this.pins.endClock) : 1;
+  }
+
+  get minSpan() {
+    return Math.max(4, this.base.clientWidth / MAX_PX_PER_CLOCK);
+  }
+
+  // The visible range in seconds, for the overview's band.
+  get range() {
+    if (!this.pins) return null;
+    return [this.start / this.pins.clockHz, (this.start + this.span) / this.pins.clockHz];
+  }
+
+  setView(start, span, notify = true) {
+    const end = this.endClock;
+    span = Math.min(Math.max(span, this.minSpan), end);
+    start = Math.min(Math.max(start, 0), end - span);
+    this.start = start;
+    this.span = span;
+    if (notify) {
+      this.redraw();
+      this.onViewChange();
+    }
+  }
+
+  fit(notify = true) {
+    this.setView(0, this.endClock, notify);
+  }
+
+  zoom(factor, anchorClock = this.start + this.span / 2) {
+    const span = Math.min(Math.max(this.span / factor, this.minSpan), this.endClock);
+    const f = (anchorClock - this.start) / this.span;
+    this.setView(anchorClock - f * span, span);
+  }
+
+  // The deepest zoom, where each timer clock is some pixels wide.
+  zoomToClocks(centerClock = this.start + this.span / 2) {
+    const span = this.minSpan;
+    this.setView(centerClock - span / 2, span);
+  }
+
+  pan(fraction) {
+    this.setView(this.start + fraction * this.span, this.span);
+  }
+
+  // Brings a time into view, keeping the zoom: centred when it lies outside.
+  reveal(seconds) {
+    if (!this.pins) return;
+    const clock = seconds * this.pins.clockHz;
+    if (clock < this.start || clock > this.start + this.span) this.setView(clock - this.span / 2, this.span);
+  }
+
+  // The playhead; while playing, with follow on, the view keeps it in sight.
+  setPosition(seconds, playing = false) {
+    this.position = seconds;
+    if (this.pins && playing && this.follow && seconds !== null && this.span < this.endClock) {
+      const clock = seconds * this.pins.clockHz;
+      // Playing past the right edge turns the page; a jump elsewhere centres.
+      const end = this.start + this.span;
+      if (clock > end && clock < end + this.span) this.setView(end, this.span);
+      else if (clock < this.start || clock > end) this.setView(clock - this.span * 0.1, this.span);
+    }
+    this.drawOverlay();
+  }
+
+  resize() {
+    const dpr = window.devicePixelRatio || 1;
+    for (const canvas of [this.base, this.overlay]) {
+      const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
+      const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+      }
+    }
+    if (this.pins) this.setView(this.start, this.span, false);
+    this.redraw();
+  }
+
+  redraw() {
+    if (this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.draw();
+      this.drawOverlay();
+      this.updateReadout();
+    });
+  }
+
+  // Geometry in device pixels: the ruler, then the line's track and the
+  // output's track.
+  layout() {
+    const dpr = window.devicePixelRatio || 1;
+    const W = this.base.width;
+    const H = this.base.height;
+    const ruler = Math.round(26 * dpr);
+    const gap = Math.round(18 * dpr);
+    const pad = Math.round(6 * dpr);
+    const trackH = Math.floor((H - ruler - gap - 2 * pad) / 2);
+    return {
+      dpr,
+      W,
+      H,
+      ruler,
+      line: { top: ruler + pad, height: trackH },
+      output: { top: ruler + pad + trackH + gap, height: trackH },
+    };
+  }
+
+  colors() {
+    const style = getComputedStyle(this.base);
+    const get = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
+    return {
+      bg: get('--view-bg', '#0b1020'),
+      grid: get('--view-grid', 'rgba(255,255,255,0.08)'),
+      text: get('--view-text', '#c9d1e4'),
+      muted: get('--view-muted', '#7f8aa6'),
+      line: get('--view-line', '#5ad1c3'),
+      fill: get('--view-fill', 'rgba(90,209,195,0.28)'),
+      sample: get('--view-sample', '#f2b84b'),
+      playhead: get('--view-playhead', '#ff7a90'),
+    };
+  }
+
+  draw() {
+    const ctx = this.base.getContext('2d');
+    const L = this.layout();
+    const c = this.colors();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = c.bg;
+    ctx.fillRect(0, 0, L.W, L.H);
+    if (!this.pins) {
+      ctx.fillStyle = c.muted;
+      ctx.font = `${13 * L.dpr}px system-ui, sans-serif`;
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(this.emptyText || 'The pins appear here once a wave is rendered.', L.W / 2, L.H / 2);
+      return;
+    }
+    const { clockHz } = this.pins;
+    const cpp = this.span / L.W; // clocks a device pixel
+    const xOf = (clock) => (clock - this.start) / cpp;
+
+    // Past the end of the run there is nothing to draw.
+    const endX = xOf(this.pins.endClock);
+    if (endX < L.W) {
+      ctx.fillStyle = c.grid;
+      ctx.fillRect(Math.max(0, endX), L.ruler, L.W - Math.max(0, endX), L.H - L.ruler);
+    }
+
+    drawRuler(ctx, L, this.start, this.span, clockHz, c);
+    this.drawSampleInstants(ctx, L, c, cpp);
+    this.drawLine(ctx, L, c, cpp, xOf);
+    this.drawOutput(ctx, L, c, cpp);
+
+    ctx.font = `600 ${11 * L.dpr}px system-ui, sans-serif`;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'top';
+    ctx.fillStyle = c.text;
+    const speaker = this.pins.output === 'speaker';
+    ctx.fillText(speaker ? 'Speaker line' : 'Printer latch', 6 * L.dpr, L.line.top + 2 * L.dpr);
+    let outLabel = this.audio ? `Output, ${this.audio.rate} Hz` : 'Output';
+    if (this.audio && this.peak > 0 && this.peak < 0.95) outLabel += `, ×${(1 / this.peak).toFixed(1)}`;
+    ctx.fillText(outLabel, 6 * L.dpr, L.output.top + 2 * L.dpr);
+  }
+
+  // Faint lines at the output's sample instants once they are apart, tying
+  // the two tracks together.
+  drawSampleInstants(ctx, L, c, cpp) {
+    if (!this.audio) return;
+    const clocksPerSample = this.pins.clockHz / this.audio.rate;
+    const px = clocksPerSample / cpp;
+    if (px < 8 * L.dpr) return;
+    ctx.strokeStyle = c.grid;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    const first = Math.ceil(this.start / clocksPerSample);
+    const last = Math.floor((this.start + this.span) / clocksPerSample);
+    for (let k = first; k <= last; k++) {
+      const x = Math.round((k * clocksPerSample - this.start) / cpp) + 0.5;
+      ctx.moveTo(x, L.line.top);
+      ctx.lineTo(x, L.output.top + L.output.height);
+    }
+    ctx.stroke();
+  }
+
+  // The line (or latch) per device column: the mean over the column as a
+  // filled area; the exact level as a trace, whose edges become each pulse
+  // at a fine zoom; and where many pulses share a column, the range of what
+  // they carry: of the speaker, the share of each pulse's period that the
+  // line is high (a period running from one fall of the line to the next);
+  // of the latch, its values. That range is the wave the widths carry.
+  drawLine(ctx, L, c, cpp, xOf) {
+    const { clocks, levels } = this.pins;
+    const n = clocks.length;
+    const speaker = this.pins.output === 'speaker';
+    const top = L.line.top + 16 * L.dpr;
+    const height = L.line.height - 16 * L.dpr;
+    const full = speaker ? 1 : 255;
+    const yOf = (v) => top + height - (v / full) * height;
+    const y0 = yOf(0);
+
+    let j = upperBound(clocks, this.start);
+    let level = j > 0 ? levels[j - 1] : this.initial;
+    let lastChange = j > 0 ? clocks[j - 1] : 0;
+    let periodStart = -1; // the last fall seen, once one is
+    let highInPeriod = 0;
+    const columns = Math.max(0, Math.min(L.W, Math.ceil(xOf(this.pins.endClock))));
+    const bandLo = new Float32Array(columns).fill(NaN);
+    const bandHi = new Float32Array(columns).fill(NaN);
+    const trace = new Path2D();
+    let changesInView = 0;
+    ctx.fillStyle = c.fill;
+    trace.moveTo(0, yOf(level));
+    for (let x = 0; x < columns; x++) {
+      const a = this.start + x * cpp;
+      const b = a + cpp;
+      let t = a;
+      let area = 0;
+      let lo = level;
+      let hi = level;
+      let carriedLo = Infinity;
+      let carriedHi = -Infinity;
+      while (j < n && clocks[j] < b) {
+        const at = clocks[j];
+        area += (at - t) * level;
+        if (level) highInPeriod += at - lastChange;
+        t = at;
+        lastChange = at;
+        level = levels[j];
+        if (level < lo) lo = level;
+        if (level > hi) hi = level;
+        if (speaker && level === 0) {
+          if (periodStart >= 0 && at > periodStart) {
+            const share = highInPeriod / (at - periodStart);
+            if (share < carriedLo) carriedLo = share;
+            if (share > carriedHi) carriedHi = share;
+          }
+          periodStart = at;
+          highInPeriod = 0;
+        }
+        j++;
+        changesInView++;
+      }
+      area += (b - t) * level;
+      const mean = area / cpp;
+      const ym = yOf(mean);
+      if (y0 - ym >= 0.5) ctx.fillRect(x, ym, 1, y0 - ym);
+      if (lo !== hi) {
+        trace.lineTo(x + 0.5, yOf(lo));
+        trace.lineTo(x + 0.5, yOf(hi));
+      }
+      trace.lineTo(x + 1, yOf(level));
+      if (speaker && carriedHi >= carriedLo) {
+        bandLo[x] = carriedLo;
+        bandHi[x] = carriedHi;
+      } else if (!speaker && lo !== hi) {
+        bandLo[x] = lo;
+        bandHi[x] = hi;
+      }
+    }
+    // Where edges crowd into every column the trace would be a solid block;
+    // it fades, and the range of what the pulses carry shows instead.
+    const density = changesInView / Math.max(1, columns);
+    ctx.globalAlpha = density > 1 ? Math.max(0.1, 0.8 / density) : 1;
+    ctx.strokeStyle = c.line;
+    ctx.lineWidth = Math.max(1, L.dpr * 1.25);
+    ctx.lineJoin = 'miter';
+    ctx.stroke(trace);
+    ctx.globalAlpha = 1;
+    if (density > 1.5) {
+      ctx.fillStyle = c.line;
+      const minH = Math.max(1, L.dpr);
+      for (let x = 0; x < columns; x++) {
+        if (Number.isNaN(bandLo[x])) continue;
+        const y1 = yOf(bandHi[x]);
+        const y2 = yOf(bandLo[x]);
+        ctx.fillRect(x, y1 - minH / 2, 1, Math.max(minH, y2 - y1));
+      }
+      return;
+    }
+
+    // Each segment wide enough gets its length in clocks (the speaker) or
+    // its value (the latch): the width that carries the sample.
+    const minPx = LABEL_MIN_PX * L.dpr;
+    if (changesInView * minPx > 2 * L.W) return;
+    ctx.font = `${11 * L.dpr}px ui-monospace, "DejaVu Sans Mono", monospace`;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    let i = Math.max(0, upperBound(clocks, this.start) - 1);
+    for (; i <= n; i++) {
+      const from = i === 0 ? 0 : clocks[i - 1];
+      const to = i < n ? clocks[i] : this.pins.endClock;
+      if (from > this.start + this.span) break;
+      const value = i === 0 ? this.initial : levels[i - 1];
+      const x1 = Math.max(0, xOf(from));
+      const x2 = Math.min(L.W, xOf(to));
+      if (x2 - x1 < minPx) continue;
+      const text = speaker ? `${fmtClocks(to - from)}` : `${hex(value)}`;
+      const width = ctx.measureText(text).width;
+      if (width + 6 * L.dpr > x2 - x1) continue;
+      const y = speaker ? top + height / 2 : Math.max(top + 8 * L.dpr, yOf(value) - 9 * L.dpr);
+      ctx.fillStyle = c.text;
+      if (speaker && value) {
+        // On a filled (high) segment the label sits on a patch of the trace's colour.
+        ctx.fillStyle = c.line;
+        ctx.globalAlpha = 0.9;
+        ctx.fillRect((x1 + x2) / 2 - width / 2 - 3 * L.dpr, y - 8 * L.dpr, width + 6 * L.dpr, 16 * L.dpr);
+        ctx.globalAlpha = 1;
+        ctx.fillStyle = c.bg;
+      }
+      ctx.fillText(text, (x1 + x2) / 2, y);
+    }
+  }
+
+  // The output's samples: per column their range while they crowd, then a
+  // line through them with a dot at each once they are apart.
+  drawOutput(ctx, L, c, cpp) {
+    const top = L.output.top + 16 * L.dpr;
+    const height = L.output.height - 16 * L.dpr;
+    const mid = top + height / 2;
+    ctx.strokeStyle = c.grid;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    ctx.moveTo(0, Math.round(mid) + 0.5);
+    ctx.lineTo(L.W, Math.round(mid) + 0.5);
+    ctx.stroke();
+    if (!this.audio) return;
+    const { samples, rate } = this.audio;
+    const gain = this.peak > 0 ? 1 / this.peak : 1;
+    const yOf = (s) => mid - s * gain * (height / 2 - 2 * L.dpr);
+    const clocksPerSample = this.pins.clockHz / rate;
+    const samplesPerPx = cpp / clocksPerSample;
+    ctx.strokeStyle = c.sample;
+    ctx.fillStyle = c.sample;
+    ctx.lineWidth = Math.max(1, L.dpr * 1.25);
+    if (samplesPerPx >= 1) {
+      ctx.beginPath();
+      for (let x = 0; x < L.W; x++) {
+        const k0 = Math.floor(((this.start + x * cpp) / clocksPerSample));
+        const k1 = Math.min(samples.length, Math.floor((this.start + (x + 1) * cpp) / clocksPerSample) + 1);
+        if (k0 >= samples.length) break;
+        const [lo, hi] = rangeOf(samples, this.blocks, k0, k1);
+        ctx.moveTo(x + 0.5, yOf(hi) - 0.5);
+        ctx.lineTo(x + 0.5, yOf(lo) + 0.5);
+      }
+      ctx.stroke();
+      return;
+    }
+    const first = Math.max(0, Math.floor(this.start / clocksPerSample));
+    const last = Math.min(samples.length - 1, Math.ceil((this.start + this.span) / clocksPerSample));
+    const xOfSample = (k) => (k * clocksPerSample - this.start) / cpp;
+    ctx.beginPath();
+    for (let k = first; k <= last; k++) {
+      if (k === first) ctx.moveTo(xOfSample(k), yOf(samples[k]));
+      else ctx.lineTo(xOfSample(k), yOf(samples[k]));
+    }
+    ctx.stroke();
+    const apart = clocksPerSample / cpp;
+    if (apart >= 5 * L.dpr) {
+      const r = Math.min(3.5 * L.dpr, apart / 4);
+      ctx.beginPath();
+      for (let k = first; k <= last; k++) {
+        ctx.moveTo(xOfSample(k) + r, yOf(samples[k]));
+        ctx.arc(xOfSample(k), yOf(samples[k]), r, 0, 2 * Math.PI);
+      }
+      ctx.fill();
+    }
+  }
+
+  drawOverlay() {
+    const ctx = this.overlay.getContext('2d');
+    const L = this.layout();
+    const c = this.colors();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, this.overlay.width, this.overlay.height);
+    if (!this.pins) return;
+    const cpp = this.span / L.W;
+    if (this.position !== null) {
+      const x = Math.round((this.position * this.pins.clockHz - this.start) / cpp);
+      if (x >= 0 && x <= L.W) {
+        ctx.fillStyle = c.playhead;
+        ctx.fillRect(x - Math.floor(L.dpr), L.ruler, Math.max(2, Math.round(2 * L.dpr)), L.H - L.ruler);
+      }
+    }
+    if (this.cursorX !== null) {
+      const x = Math.round(this.cursorX * L.dpr) + 0.5;
+      ctx.strokeStyle = c.text;
+      ctx.globalAlpha = 0.5;
+      ctx.setLineDash([3 * L.dpr, 3 * L.dpr]);
+      ctx.lineWidth = 1;
+      ctx.beginPath();
+      ctx.moveTo(x, L.ruler);
+      ctx.lineTo(x, L.H);
+      ctx.stroke();
+      ctx.setLineDash([]);
+      ctx.globalAlpha = 1;
+    }
+  }
+
+  // The clock under a CSS x over the overlay.
+  clockAt(cssX) {
+    return this.start + (cssX / Math.max(1, this.overlay.clientWidth)) * this.span;
+  }
+
+  updateReadout() {
+    if (!this.readout) return;
+    const range = this.readout.querySelector('.view-range');
+    const cursor = this.readout.querySelector('.view-cursor');
+    if (!this.pins) {
+      range.textContent = '';
+      cursor.textContent = '';
+      return;
+    }
+    const { clockHz } = this.pins;
+    const parts = [];
+    parts.push(`${fmtSeconds(this.start / clockHz, this.span / clockHz)} – ${fmtSeconds((this.start + this.span) / clockHz, this.span / clockHz)}`);
+    parts.push(`${fmtCount(Math.round(this.span))} clocks of ${(clockHz / 1e6).toFixed(4)} MHz`);
+    let detail = '';
+    if (this.cursorX !== null) detail = this.describe(this.clockAt(this.cursorX));
+    range.textContent = parts.join(' · ');
+    cursor.textContent = detail;
+  }
+
+  // What lies under a clock: the line's level and its segment, and the
+  // output sample nearest in time.
+  describe(clock) {
+    const { clocks, levels, clockHz, output } = this.pins;
+    const n = clocks.length;
+    if (clock < 0 || clock > this.pins.endClock) return '';
+    const j = upperBound(clocks, clock);
+    const from = j > 0 ? clocks[j - 1] : 0;
+    const to = j < n ? clocks[j] : this.pins.endClock;
+    const value = j > 0 ? levels[j - 1] : this.initial;
+    const words = [`clock ${fmtCount(Math.floor(clock))}`];
+    if (output === 'speaker') {
+      // The segment and its neighbour: one pulse's low and high parts.
+      const other = value ? [j > 1 ? clocks[j - 2] : 0, from] : [to, j + 1 < n ? clocks[j + 1] : this.pins.endClock];
+      const lowLen = value ? other[1] - other[0] : to - from;
+      const highLen = value ? to - from : other[1] - other[0];
+      words.push(`line ${value ? 'high' : 'low'}: low ${fmtClocks(lowLen)} + high ${fmtClocks(highLen)} clocks`);
+    } else {
+      words.push(`latch ${hex(value)} (${value}) for ${fmtClocks(to - from)} clocks`);
+    }
+    if (this.audio) {
+      const k = Math.round((clock / clockHz) * this.audio.rate);
+      if (k >= 0 && k < this.audio.samples.length) words.push(`output sample ${fmtCount(k)}: ${Math.round(this.audio.samples[k] * 32768)}`);
+    }
+    return words.join(' · ');
+  }
+
+  listen() {
+    const el = this.overlay;
+    let press = null;
+    const pointers = new Map();
+    const cssX = (event) => event.clientX - el.getBoundingClientRect().left;
+
+    el.addEventListener('pointerdown', (event) => {
+      if (!this.pins) return;
+      pointers.set(event.pointerId, cssX(event));
+      el.setPointerCapture(event.pointerId);
+      if (pointers.size === 1) press = { x: cssX(event), start: this.start, moved: false };
+      else press = { pinch: this.pinchState(pointers), moved: true };
+    });
+    el.addEventListener('pointermove', (event) => {
+      if (!this.pins) return;
+      this.cursorX = cssX(event);
+      if (pointers.has(event.pointerId)) pointers.set(event.pointerId, cssX(event));
+      if (press && press.pinch && pointers.size === 2) {
+        const now = this.pinchState(pointers);
+        const span = press.pinch.span * (press.pinch.distance / Math.max(8, now.distance));
+        const clampedSpan = Math.min(Math.max(span, this.minSpan), this.endClock);
+        const anchor = press.pinch.anchorClock;
+        this.setView(anchor - (now.center / el.clientWidth) * clampedSpan, clampedSpan);
+      } else if (press && !press.pinch) {
+        const dx = this.cursorX - press.x;
+        if (Math.abs(dx) > 4) press.moved = true;
+        if (press.moved) this.setView(press.start - (dx / el.clientWidth) * this.span, this.span);
+      }
+      this.drawOverlay();
+      this.updateReadout();
+    });
+    const release = (event) => {
+      pointers.delete(event.pointerId);
+      if (press && !press.moved && event.type === 'pointerup' && this.pins) {
+        this.onSeek(this.clockAt(cssX(event)) / this.pins.clockHz);
+      }
+      if (pointers.size === 0) press = null;
+    };
+    el.addEventListener('pointerup', release);
+    el.addEventListener('pointercancel', release);
+    el.addEventListener('pointerleave', () => {
+      if (pointers.size) return;
+      this.cursorX = null;
+      this.drawOverlay();
+      this.updateReadout();
+    });
+    el.addEventListener(
+      'wheel',
+      (event) => {
+        if (!this.pins) return;
+        event.preventDefault();
+        const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
+        const dy = event.deltaY * unit;
+        const dx = event.deltaX * unit;
+        if (Math.abs(dx) > Math.abs(dy) || event.shiftKey) {
+          this.pan((event.shiftKey ? dy : dx) / el.clientWidth);
+        } else {
+          this.zoom(Math.exp(-dy * 0.002), this.clockAt(cssX(event)));
+        }
+      },
+      { passive: false },
+    );
+    el.addEventListener('dblclick', (event) => {
+      if (this.pins) this.zoom(4, this.clockAt(cssX(event)));
+    });
+    el.addEventListener('keydown', (event) => {
+      if (!this.pins || event.ctrlKey || event.metaKey || event.altKey) return;
+      const keys = {
+        ArrowLeft: () => this.pan(event.shiftKey ? -0.5 : -0.1),
+        ArrowRight: () => this.pan(event.shiftKey ? 0.5 : 0.1),
+        '+': () => this.zoom(2),
+        '=': () => this.zoom(2),
+        '-': () => this.zoom(0.5),
+        _: () => this.zoom(0.5),
+        0: () => this.fit(),
+        Home: () => this.setView(0, this.span),
+        End: () => this.setView(this.endClock - this.span, this.span),
+      };
+      const action = keys[event.key];
+      if (action) {
+        event.preventDefault();
+        action();
+      }
+    });
+  }
+
+  pinchState(pointers) {
+    const [a, b] = [...pointers.values()];
+    const center = (a + b) / 2;
+    return { distance: Math.abs(a - b), center, span: this.span, anchorClock: this.clockAt(center) };
+  }
+}
+
+// The lowest and highest sample of each block of BLOCK, so that a column
+// over many samples reads their blocks rather than every sample.
+const BLOCK = 256;
+
+function sampleBlocks(samples) {
+  const count = Math.ceil(samples.length / BLOCK);
+  const lo = new Float32Array(count);
+  const hi = new Float32Array(count);
+  for (let b = 0; b < count; b++) {
+    let a = Infinity;
+    let z = -Infinity;
+    const end = Math.min(samples.length, (b + 1) * BLOCK);
+    for (let k = b * BLOCK; k < end; k++) {
+      const s = samples[k];
+      if (s < a) a = s;
+      if (s > z) z = s;
+    }
+    lo[b] = a;
+    hi[b] = z;
+  }
+  return { lo, hi };
+}
+
+// [lowest, highest] of samples k0 to k1 (exclusive): whole blocks from
+// their summary, the ends sample by sample.
+function rangeOf(samples, blocks, k0, k1) {
+  let lo = Infinity;
+  let hi = -Infinity;
+  let k = k0;
+  const scan = (end) => {
+    for (; k < end; k++) {
+      const s = samples[k];
+      if (s < lo) lo = s;
+      if (s > hi) hi = s;
+    }
+  };
+  scan(Math.min(k1, Math.ceil(k0 / BLOCK) * BLOCK));
+  for (; k + BLOCK <= k1; k += BLOCK) {
+    const b = k / BLOCK;
+    if (blocks.lo[b] < lo) lo = blocks.lo[b];
+    if (blocks.hi[b] > hi) hi = blocks.hi[b];
+  }
+  scan(k1);
+  return [lo, hi];
+}
+
+// The first index whose clock is above clock.
+export function upperBound(array, clock) {
+  let lo = 0;
+  let hi = array.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (array[mid] <= clock) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+function hex(value) {
+  return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
+}
+
+// Lengths are whole clocks when the core counts whole clocks.
+function fmtClocks(clocks) {
+  return Number.isInteger(clocks) ? String(clocks) : clocks.toFixed(1);
+}
+
+function fmtCount(n) {
+  return n.toLocaleString('en-US');
+}
+
+// A time in seconds to a precision that tells apart the ends of a view of
+// span seconds.
+export function fmtSeconds(seconds, span) {
+  const decimals = Math.min(9, Math.max(0, -Math.floor(Math.log10(niceStep(span / 10)))));
+  return `${seconds.toFixed(decimals)} s`;
+}

@@ -1,0 +1,62 @@
+// Hands renders to the worker, one at a time. A render asked for while
+// another runs ends that one: the worker is dropped with the core in it and
+// a new one started, which is quicker than waiting for a long render that
+// is no longer wanted. A worker whose core failed is dropped too, so a
+// fault or an exhausted memory cannot spoil the next render.
+export class Superseded extends Error {
+  constructor() {
+    super('superseded by a newer render');
+    this.name = 'Superseded';
+  }
+}
+
+export class Renderer {
+  constructor(url) {
+    this.url = url;
+    this.worker = null;
+    this.nextId = 1;
+    this.waiting = null; // { id, resolve, reject }
+  }
+
+  // request as the core takes it; transfer, buffers to move to the worker.
+  render(request, transfer = []) {
+    if (this.waiting) this.drop(new Superseded());
+    if (!this.worker) this.spawn();
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.waiting = { id, resolve, reject };
+      this.worker.postMessage({ id, request }, transfer);
+    });
+  }
+
+  spawn() {
+    const worker = new Worker(this.url);
+    worker.onmessage = (event) => {
+      const { id, ok, result, message } = event.data;
+      const waiting = this.waiting;
+      if (!waiting || waiting.id !== id) return;
+      this.waiting = null;
+      if (ok) {
+        waiting.resolve(result);
+      } else {
+        this.drop(null);
+        waiting.reject(new Error(message));
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      this.drop(new Error(event.message || 'the worker could not run the core'));
+    };
+    worker.onmessageerror = () => this.drop(new Error('the core answered with data that could not be received'));
+    this.worker = worker;
+  }
+
+  // Ends the worker; a render still awaited is rejected with error.
+  drop(error) {
+    if (this.worker) this.worker.terminate();
+    this.worker = null;
+    const waiting = this.waiting;
+    this.waiting = null;
+    if (waiting && error) waiting.reject(error);
+  }
+}
