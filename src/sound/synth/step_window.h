@@ -70,7 +70,9 @@ struct Window {
   // last, which the machine never sends) or far ahead starts afresh. An
   // empty window's first slot is past every `to`.
   [[gnu::always_inline]] void move_to(std::size_t to) {
-    auto advance = [this] {
+    // Inlined by force: clang leaves it a call, which keeps the whole
+    // window in memory instead of in registers.
+    auto advance = [this]() __attribute__((always_inline)) {
       add_to_buffer(slots + first, b0);
       b0 = b1;
       b1 = b2;
