@@ -55,6 +55,9 @@ struct LoaderHost final : Host {
   Machine& switch_on() override { std::abort(); }
   void wave_loaded(std::int32_t) override {}
   bool path_exists(const std::string&) override { return false; }
+  bool switched_on() const override { return false; }
+  void finish() override {}
+  void abandon() override {}
 };
 
 struct Folder {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/char_set.h"
+#include "platform/host.h"
 
 // Reads argv[1 ..] (argv[0] is the program's name), reports what the command
 // line comes to and, when it asks for sound, runs the sequence that loads
@@ -11,3 +12,10 @@
 // failure of the machine under the program (machine_fault.h) is thrown to
 // the caller, the host.
 int run_program(std::span<const char* const> argv, CharSet charset);
+
+// A whole run on host, installed with use_host: the program, then the end
+// of the machine's time (Host::finish). A fault of the machine, no memory
+// or any other exception out of either is one "error: " line on standard
+// error, after the open "Playing wave ... " line has been ended, the
+// outputs abandoned and status 1. Returns the exit status.
+int run_on_host(Host& host, std::span<const char* const> argv, CharSet charset);

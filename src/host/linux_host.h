@@ -36,15 +36,15 @@ class LinuxHost final : public Host {
 
   // Whether the program has had the machine switched on, successfully or
   // not: its "Playing wave ... " line is then open.
-  bool switched_on() const { return switched_on_; }
+  bool switched_on() const override { return switched_on_; }
   // The end of the machine's time, when the program has returned: the trace
   // written out and given its name, then the sound completed (the file
   // renamed over its target, the device drained). A failure is thrown as a
   // MachineFault, with everything not yet completed abandoned.
-  void finish();
+  void finish() override;
   // The run failed: the outputs are dropped and their targets left as they
   // were. Safe at any time, also from a terminate handler.
-  void abandon();
+  void abandon() override;
 
  private:
   void refuse_clobbering() const;

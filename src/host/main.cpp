@@ -38,7 +38,6 @@
 #include "host/device_sink.h"
 #include "host/linux_host.h"
 #include "platform/error_line.h"
-#include "platform/machine_fault.h"
 #include "platform/settings.h"
 
 namespace {
@@ -91,18 +90,6 @@ int check_standard_output(int status) {
   return 1;
 }
 
-// The one line of a failed run. While the machine runs, the program's
-// "Playing wave ... " line is open on standard output: it is ended first,
-// so that every message is a line of its own.
-void report_failure(const char* line, bool line_open) {
-  std::fflush(stdout);
-  if (line_open) {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  put_error_line(line);
-}
-
 // The last resort for an exception nothing caught (one thrown where no
 // handler can be, or that the C++ runtime could not allocate): one line and
 // status 1, the outputs abandoned first, instead of abort()'s status 134.
@@ -135,23 +122,6 @@ int list_devices() {
   return 0;
 }
 
-// Runs the program on host; the status.
-int run(LinuxHost& host, std::span<const char* const> argv, CharSet charset) {
-  bool returned = false;
-  try {
-    const int status = run_program(argv, charset);
-    returned = true;
-    host.finish();
-    return status;
-  } catch (const MachineFault& fault) {
-    report_failure(fault.what(), host.switched_on() && !returned);
-  } catch (const std::bad_alloc&) {
-    report_failure("error: out of memory", host.switched_on() && !returned);
-  }
-  host.abandon();
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +147,6 @@ int main(int argc, char** argv) {
   LinuxHost host(settings);
   running_host = &host;
   use_host(&host);
-  const int status = run(host, std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
+  const int status = run_on_host(host, std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
   return check_standard_output(status);
 }

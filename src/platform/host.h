@@ -40,6 +40,18 @@ class Host {
   // Whether path, spelled as this host spells paths, names an existing file
   // or folder: a hint after an option error says how DOS would take it.
   virtual bool path_exists(const std::string& path) = 0;
+
+  // Whether the program has had the machine switched on, successfully or
+  // not: its "Playing wave ... " line is then open.
+  virtual bool switched_on() const = 0;
+  // The end of the machine's time, once the program has returned: the
+  // outputs completed (a file takes its name, a device plays to its end).
+  // A failure is thrown as a MachineFault, what was not completed
+  // abandoned.
+  virtual void finish() = 0;
+  // The run failed: the outputs are dropped, their targets left as they
+  // were. Safe at any time.
+  virtual void abandon() = 0;
 };
 
 // From now on the program and the machine use host, which must outlive

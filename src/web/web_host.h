@@ -47,12 +47,12 @@ class WebHost final : public Host {
 
   // Whether the program has had the machine switched on: its "Playing
   // wave ... " line is then open.
-  bool switched_on() const { return switched_on_; }
+  bool switched_on() const override { return switched_on_; }
   // The end of the machine's time: the dump and the line's levels written
   // out to it, then the sound completed. A failure is a MachineFault.
-  void finish();
+  void finish() override;
   // The run failed: the outputs are dropped.
-  void abandon();
+  void abandon() override;
 
   // The outputs, complete after finish(); empty when not asked for or
   // abandoned.

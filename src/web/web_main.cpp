@@ -24,7 +24,6 @@
 #include "cli/number_readers.h"
 #include "cli/program.h"
 #include "platform/error_line.h"
-#include "platform/machine_fault.h"
 #include "platform/settings.h"
 #include "play/play_wave.h"
 #include "play/sample_clock.h"
@@ -66,33 +65,6 @@ bool read_settings(std::span<const char* const> env, MachineSettings& settings, 
   return true;
 }
 
-// The line of a failed run, the open "Playing wave ... " line ended first.
-void report_failure(const char* line, bool line_open) {
-  std::fflush(stdout);
-  if (line_open) {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  put_error_line(line);
-}
-
-int run(WebHost& host, std::span<const char* const> argv) {
-  bool returned = false;
-  try {
-    const int status = run_program(argv, CHARSET);
-    returned = true;
-    host.finish();
-    return status;
-  } catch (const MachineFault& fault) {
-    report_failure(fault.what(), host.switched_on() && !returned);
-  } catch (const std::bad_alloc&) {
-    report_failure("error: out of memory", host.switched_on() && !returned);
-  } catch (...) {
-    report_failure("error: internal error: an exception was not handled", host.switched_on() && !returned);
-  }
-  host.abandon();
-  return 1;
-}
 
 int run_with_settings(std::span<const char* const> argv, std::span<const char* const> env, int outputs) {
   MachineSettings settings;
@@ -111,7 +83,7 @@ int run_with_settings(std::span<const char* const> argv, std::span<const char* c
     wanted.line = PinTrace::Line::printer;
   web_host = std::make_unique<WebHost>(settings, std::move(wanted));
   use_host(web_host.get());
-  return run(*web_host, argv);
+  return run_on_host(*web_host, argv, CHARSET);
 }
 
 const ByteChunks* output_bytes(int which) {
