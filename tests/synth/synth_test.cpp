@@ -206,9 +206,14 @@ TEST(Synth, GoldenChecksum) {
     std::uint32_t clock_hz, rate;
     std::uint64_t hash;
   };
-  const Case cases[] = {{2457600, 48000, 2385847825401515370ull},
-                      {1996800, 48000, 1806945803574208895ull},
-                      {2457600, 44100, 16463851570869065677ull}};
+  // Exact phases at 48 kHz; the interpolated table for the rest: the 44.1 kHz
+  // family (4,096 to 32,768 phases) and rates with far more phases (44,101
+  // and 8,001 Hz: 2,457,600 and 665,600).
+  const Case cases[] = {{2457600, 48000, 2385847825401515370ull},  {1996800, 48000, 1806945803574208895ull},
+                        {2457600, 44100, 16463851570869065677ull}, {1996800, 44100, 8134988951948470686ull},
+                        {2457600, 22050, 15739855405988272331ull}, {2457600, 11025, 14993476125086934909ull},
+                        {1996800, 11025, 8313903231063261204ull},  {2457600, 88200, 4340896929174875900ull},
+                        {2457600, 44101, 10178237740569949600ull}, {1996800, 8001, 11523343666641074412ull}};
   const auto changes = busy_changes(40000);
   for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
     for (const Case& c : cases) {
