@@ -52,9 +52,11 @@ namespace {
 
 constexpr std::uint32_t CLOCKS[] = {2457600, 1996800};
 // Exact phases at 8, 48, 96 and 192 kHz and at the clock rate itself (one
-// phase); the interpolated table at 1, 11.025 and 44.1 kHz.
+// phase); the interpolated table at 11.025 and 44.1 kHz through rows blended
+// once (step_rows.h), at 1.001 kHz (the lowest rates, 2,457,600 and 153,600
+// phases) blended at each step.
 constexpr std::uint32_t RATE_AT_CLOCK = 0;
-constexpr std::uint32_t RATES[] = {8000, 11025, 44100, 48000, 96000, 192000, 1000, RATE_AT_CLOCK};
+constexpr std::uint32_t RATES[] = {8000, 11025, 44100, 48000, 96000, 192000, 1001, RATE_AT_CLOCK};
 constexpr double GAINS[] = {1.0, 8.0, 1000.0, 999999.0};
 
 enum class Moving { speaker, dac, both };

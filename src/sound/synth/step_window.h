@@ -1,7 +1,8 @@
 // The synthesis's register window: where a batch of band-limited steps is
-// summed before it reaches the step buffer. For synth.cpp alone, whose
-// batch paths are built twice (for the x86-64 baseline and for AVX2) from
-// the same inline code.
+// summed before it reaches the step buffer. For synth.cpp, whose batch
+// paths are built twice (for the x86-64 baseline and for AVX2) from the
+// same inline code, and for the rows blended once (step_rows.cpp), which
+// are the window's own blend.
 #pragma once
 
 #include <cstddef>
@@ -90,12 +91,19 @@ struct Window {
     flush();
     first = to;
   }
-  // The padded row at `row` (STEP_SPAN entries), added or added times scale.
+  // The padded row at `row` (STEP_SPAN entries), added, subtracted or added
+  // times scale.
   [[gnu::always_inline]] void add(const std::int32_t* row) {
     Block r0, r1, r2, r3;
     load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
         load_block(r3, row + 3 * STEP_ALIGN);
     b0 += r0, b1 += r1, b2 += r2, b3 += r3;
+  }
+  [[gnu::always_inline]] void subtract(const std::int32_t* row) {
+    Block r0, r1, r2, r3;
+    load_block(r0, row), load_block(r1, row + STEP_ALIGN), load_block(r2, row + 2 * STEP_ALIGN),
+        load_block(r3, row + 3 * STEP_ALIGN);
+    b0 -= r0, b1 -= r1, b2 -= r2, b3 -= r3;
   }
   [[gnu::always_inline]] void add_scaled(const std::int32_t* row, std::int32_t scale) {
     Block r0, r1, r2, r3;

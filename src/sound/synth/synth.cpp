@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "sound/synth/step_kernel.h"
+#include "sound/synth/step_rows.h"
 #include "sound/synth/step_window.h"
 
 using step_window::Window;
@@ -108,15 +109,17 @@ void Synth::make_room_for(std::uint64_t clock) {
   make_room(static_cast<std::int64_t>(position(clock).sample) - STEP_LEAD - base_);
 }
 
-// The batch step paths, exact or interpolated phases. Each body is written
+// The batch step paths: a table of the rate's exact phases, rows blended
+// once (step_rows.h), or rows blended at each step. Each body is written
 // once, inlined into a function built for the baseline and one built for
 // AVX2.
 struct Synth::Steps {
+  enum class Path { exact, rows, blended };
   // A batch of changes. The level bookkeeping is that of speaker() and
   // dac(); each step goes into the window instead of the buffer. A step
   // that does not fit empties the window first, since growing moves the
   // buffer.
-  template <bool EXACT>
+  template <Path PATH>
   [[gnu::always_inline]] static void apply(Synth& s, const LineChange* c, const LineChange* end) {
     // What a step reads and changes, in locals for the batch: the window's
     // stores go through byte copies, which could alias any field, so the
@@ -137,6 +140,17 @@ struct Synth::Steps {
     const std::int32_t* const deltas = s.deltas_;
     const std::int32_t* const steps = s.steps_;
     const std::uint64_t interp_scale = s.interp_scale_;
+    std::int32_t* const speaker_rows = s.rows_ ? s.rows_->speaker() : nullptr;
+    std::int32_t* const dac_rows = s.rows_ ? s.rows_->dac() : nullptr;
+    const StepTable& table = *s.table_;
+    // The row of remainder rest in rows (times scale), blended now if no step
+    // had it before.
+    auto blended_row = [&](std::int32_t* rows, std::int32_t scale, std::uint64_t rest) __attribute__((always_inline)) {
+      std::int32_t* row = rows + padded_row(static_cast<std::size_t>(rest));
+      if (row[BLENDED_ROW_MARK] == 0) [[unlikely]]
+        blend_row(table, interp_scale, rest, scale, row);
+      return row;
+    };
     Window w;
     w.slots = s.buffer_.data();
     auto save = [&] {
@@ -185,12 +199,14 @@ struct Synth::Steps {
           const std::int32_t delta = level - dac_level;
           dac_level = level;
           const std::uint64_t rest = place(c->clock(), shift);
-          if constexpr (EXACT) {
+          if constexpr (PATH == Path::exact) {
             w.add_scaled(deltas + padded_row(rest) - shift, delta);
+          } else if constexpr (PATH == Path::rows) {
+            w.add_scaled(blended_row(dac_rows, 1, rest) - shift, delta);
           } else {
-            const std::uint64_t phase = (rest * interp_scale) >> 32;
-            const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
-            w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF), delta);
+            const InterpPoint at = interp_point(rest, interp_scale);
+            const std::int32_t* a = steps + at.step - shift;
+            w.add_blended(a, a + STEP_STEP_ROW, at.fraction, delta);
           }
           continue;
         }
@@ -202,40 +218,46 @@ struct Synth::Steps {
       const unsigned to_high = flip;
       flip ^= 2;
       const std::uint64_t rest = place(c->clock(), shift);
-      if constexpr (EXACT) {
+      if constexpr (PATH == Path::exact) {
         w.add(swings + padded_row(2 * rest) + to_high * (STEP_ROW / 2) - shift);
+      } else if constexpr (PATH == Path::rows) {
+        const std::int32_t* row = blended_row(speaker_rows, SPEAKER_SWING, rest) - shift;
+        if (to_high)
+          w.subtract(row);
+        else
+          w.add(row);
       } else {
-        const std::uint64_t phase = (rest * interp_scale) >> 32;  // in 1/65536 of a grid step
-        const std::int32_t* a = steps + padded_step(phase >> 16) - shift;
-        w.add_blended(a, a + STEP_STEP_ROW, static_cast<std::int32_t>(phase & 0xFFFF),
-                      to_high ? -SPEAKER_SWING : SPEAKER_SWING);
+        const InterpPoint at = interp_point(rest, interp_scale);
+        const std::int32_t* a = steps + at.step - shift;
+        w.add_blended(a, a + STEP_STEP_ROW, at.fraction, to_high ? -SPEAKER_SWING : SPEAKER_SWING);
       }
     }
     w.flush();
     save();
   }
 
-  static void apply_exact_base(Synth& s, const LineChange* c, const LineChange* end) { apply<true>(s, c, end); }
-  static void apply_blended_base(Synth& s, const LineChange* c, const LineChange* end) { apply<false>(s, c, end); }
-#if defined(__x86_64__) && defined(__GNUC__)
-  [[gnu::target("avx2")]] static void apply_exact_wide(Synth& s, const LineChange* c, const LineChange* end) {
-    apply<true>(s, c, end);
+  template <Path PATH>
+  static void apply_base(Synth& s, const LineChange* c, const LineChange* end) {
+    apply<PATH>(s, c, end);
   }
-  [[gnu::target("avx2")]] static void apply_blended_wide(Synth& s, const LineChange* c, const LineChange* end) {
-    apply<false>(s, c, end);
+#if defined(__x86_64__) && defined(__GNUC__)
+  template <Path PATH>
+  [[gnu::target("avx2")]] static void apply_wide(Synth& s, const LineChange* c, const LineChange* end) {
+    apply<PATH>(s, c, end);
   }
 #endif
 
-  static void choose(Synth& s, bool wide) {
+  template <Path PATH>
+  static Apply path(bool wide) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (wide) {
-      s.apply_ = s.exact_ ? apply_exact_wide : apply_blended_wide;
-      return;
-    }
+    if (wide) return apply_wide<PATH>;
 #else
     (void)wide;
 #endif
-    s.apply_ = s.exact_ ? apply_exact_base : apply_blended_base;
+    return apply_base<PATH>;
+  }
+  static void choose(Synth& s, bool wide) {
+    s.apply_ = s.exact_ ? path<Path::exact>(wide) : s.rows_ ? path<Path::rows>(wide) : path<Path::blended>(wide);
   }
 };
 
@@ -251,8 +273,8 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
     table_ = step_table(static_cast<int>(phase_den_));
   } else {
     table_ = step_table(STEP_INTERP_PHASES);
-    static_assert(STEP_INTERP_PHASES == 1 << 9);
-    interp_scale_ = (std::uint64_t{1} << (32 + 9 + 16)) / phase_den_;  // 2^32 * phases * 65536 / den
+    interp_scale_ = interp_scale(phase_den_);
+    if (phase_den_ <= STEP_MAX_BLENDED_ROWS) rows_ = std::make_unique<BlendedRows>(phase_den_);
   }
   // The blocker runs in integers: its pole is 1 - leak / 2^32.
   const double ideal_pole = std::exp(-2.0 * std::numbers::pi * DC_CORNER_HZ / rate);

@@ -33,6 +33,7 @@
 #include "sound/synth/output_stage.h"
 
 struct StepTable;
+class BlendedRows;
 
 class Synth {
  public:
@@ -97,10 +98,11 @@ class Synth {
   // The same from the position's constants, which a batch keeps in locals.
   static Position position_of(std::uint64_t clock, std::uint64_t rate_step, std::uint64_t den,
                               std::uint64_t reciprocal);
-  // The batch path, chosen once by the constructor for the table (exact or
-  // interpolated phases) and the vector unit, so that a batch pays one
-  // well-predicted indirect call and no test of either. A speaker step is a
-  // whole swing up (low) or down (high); a DAC step is delta level units.
+  // The batch path, chosen once by the constructor for the table (exact
+  // phases, rows blended once, or rows blended at each step) and the vector
+  // unit, so that a batch pays one well-predicted indirect call and no test
+  // of either. A speaker step is a whole swing up (low) or down (high); a
+  // DAC step is delta level units.
   struct Steps;
   using Apply = void (*)(Synth&, const LineChange* begin, const LineChange* end);
   // Grows the buffer for a step at clock; std::logic_error for one before
@@ -120,11 +122,12 @@ class Synth {
   const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
   const std::int32_t* deltas_ = nullptr;
   const std::int32_t* steps_ = nullptr;   // table_'s steps, interpolated phases
+  std::unique_ptr<BlendedRows> rows_;     // interpolated phases, few enough to keep their rows
   bool exact_ = true;
   std::uint64_t rate_step_ = 0;   // rate / gcd: position numerator per clock
   std::uint64_t phase_den_ = 0;   // clock_hz / gcd: exact phases per sample
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
-  std::uint64_t interp_scale_ = 0;  // rest * this >> 32 = interpolated phase in 1/65536
+  std::uint64_t interp_scale_ = 0;  // interp_scale(phase_den_) (step_rows.h)
   double scale_ = 0;              // output units per STEP_UNIT of blocked level
   OutputStage output_{0, 1, 0, 0, 0};  // set by the constructor
 
