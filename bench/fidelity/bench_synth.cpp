@@ -1,7 +1,8 @@
 // Speed of the synthesis on the heaviest wave the player can play: the
 // largest buffer (1,048,560 samples) at period 56, two speaker edges a
-// sample, about 24 s of machine time, rendered at 48 kHz in machine-sized
-// chunks. Items are steps. `largest_wave` gives the changes one call at a
+// sample, about 24 s of machine time, rendered in machine-sized chunks at
+// the rate of each case: each of the three step paths (exact phases, rows
+// blended once, rows blended at each step). Items are changes. `largest_wave` gives the changes one call at a
 // time (each a batch of one), `largest_wave_batched` as the sound gets them
 // from the machine.
 #include <benchmark/benchmark.h>
@@ -94,8 +95,14 @@ void largest_wave_batched(benchmark::State& state, bool beeper, std::uint32_t ra
 
 BENCHMARK_CAPTURE(largest_wave_batched, beeper_48k, true, 48000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave_batched, dac_48k, false, 48000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(largest_wave_batched, beeper_44k1_interpolated, true, 44100)->Unit(benchmark::kMillisecond);
+// Rows blended once (step_rows.h): 8,192, 16,384 and 32,768 phases.
+BENCHMARK_CAPTURE(largest_wave_batched, beeper_44k1, true, 44100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(largest_wave_batched, dac_44k1, false, 44100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(largest_wave_batched, beeper_22k05, true, 22050)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(largest_wave_batched, beeper_11k025, true, 11025)->Unit(benchmark::kMillisecond);
+// Blended at each step: 2,457,600 phases.
+BENCHMARK_CAPTURE(largest_wave_batched, beeper_44k101, true, 44101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave, beeper_48k, true, 48000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave, dac_48k, false, 48000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(largest_wave, beeper_44k1_interpolated, true, 44100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(largest_wave, beeper_44k1, true, 44100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave, beeper_192k, true, 192000)->Unit(benchmark::kMillisecond);
