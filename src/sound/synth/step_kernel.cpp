@@ -36,6 +36,14 @@ std::shared_ptr<const StepTable> build(int phases) {
     }
     for (int j = STEP_TAPS; j < STEP_TAPS + STEP_ALIGN; ++j) table->steps[padded_step(p) + j] = STEP_UNIT;
   }
+  if (phases == STEP_INTERP_PHASES) {
+    table->slopes.assign(padded_row(phases), 0);
+    for (int p = 0; p < phases; ++p) {
+      const std::int32_t* step = table->steps.data() + padded_step(p);
+      std::int32_t* slope = table->slopes.data() + padded_row(p);
+      for (int j = 0; j < STEP_TAPS; ++j) slope[j] = step[j + STEP_STEP_ROW] - step[j];
+    }
+  }
   table->swings.assign(padded_row(2 * phases), 0);
   for (int p = 0; p < phases; ++p) {
     for (int j = 0; j < STEP_TAPS; ++j) {

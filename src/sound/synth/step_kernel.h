@@ -67,6 +67,10 @@ struct StepTable {
   // Interpolating two adjacent rows and differencing keeps the exact sum of
   // STEP_UNIT.
   std::vector<std::int32_t> steps;
+  // In the table of STEP_INTERP_PHASES only: padded rows (padded_row) of
+  // the slopes from each step to the next, steps p + 1 less steps p, with
+  // which the window blends them (step_window.h).
+  std::vector<std::int32_t> slopes;
 };
 
 // The table for a phase count (1 to STEP_MAX_EXACT_PHASES, or

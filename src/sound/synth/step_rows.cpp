@@ -13,11 +13,12 @@ BlendedRows::BlendedRows(std::uint64_t phases) : dac_(padded_row(static_cast<std
 void blend_row(const StepTable& interpolated, std::uint64_t scale, std::uint64_t rest, std::int32_t times,
                std::int32_t* row) {
   const InterpPoint at = interp_point(rest, scale);
-  const std::int32_t* a = interpolated.steps.data() + at.step;
+  const std::int32_t* deltas = interpolated.deltas.data() + at.row;
+  const std::int32_t* slopes = interpolated.slopes.data() + at.row;
   static_assert(STEP_TAPS % STEP_ALIGN == 0);
   for (int k = 0; k < STEP_TAPS; k += STEP_ALIGN) {
     step_window::Block block;
-    step_window::Window::blend_block(block, a + k, a + STEP_STEP_ROW + k, at.fraction);
+    step_window::Window::blend_block(block, deltas + k, slopes + k, at.fraction);
     block *= static_cast<std::uint32_t>(times);
     std::memcpy(row + k, &block, sizeof block);
   }

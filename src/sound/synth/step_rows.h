@@ -30,12 +30,12 @@ inline std::uint64_t interp_scale(std::uint64_t phases) {
   return (std::uint64_t{1} << (32 + 9 + 16)) / phases;  // 2^32 * 512 * 65536 / phases
 }
 struct InterpPoint {
-  std::size_t step;       // padded_step() of the grid step below
+  std::size_t row;        // padded_row() of the grid step below
   std::int32_t fraction;  // in 1/65536 of the way to the next
 };
 [[gnu::always_inline]] inline InterpPoint interp_point(std::uint64_t rest, std::uint64_t scale) {
   const std::uint64_t phase = (rest * scale) >> 32;
-  return {padded_step(static_cast<std::size_t>(phase >> 16)), static_cast<std::int32_t>(phase & 0xFFFF)};
+  return {padded_row(static_cast<std::size_t>(phase >> 16)), static_cast<std::int32_t>(phase & 0xFFFF)};
 }
 
 // Room for the padded rows (padded_row) of phases remainders, all zeros, for

@@ -115,26 +115,27 @@ struct Window {
   // The row of a step between two adjacent steps of the table, fraction /
   // 65536 of the way. Blending the steps (not their increments) and then
   // differencing keeps the row's sum at exactly STEP_UNIT, as both ends of
-  // each step are fixed. a and b are padded steps read from shift slots
-  // before their first value, so lane k differences the blend at k and at
-  // k - 1, both read from the table. The rows are 1/STEP_INTERP_PHASES of a
-  // sample apart, so b - a stays under 2^12 and (b - a) * fraction fits 32
-  // bits: plain int lanes.
-  [[gnu::always_inline]] static void blend_block(Block& out, const std::int32_t* a, const std::int32_t* b,
+  // each step are fixed: lane k is the blend at k less the blend at k - 1,
+  // a[k] + ((b[k] - a[k]) * fraction >> 16) less the same at k - 1 (a and b
+  // the two steps). That is the lower step's increment a[k] - a[k - 1] (its
+  // delta row) plus the two shares of the slopes b - a (its slope row, read
+  // at k and k - 1), the same integers in fewer operations. deltas and
+  // slopes are padded rows read from shift slots before their first value.
+  // The steps are 1/STEP_INTERP_PHASES of a sample apart, so a slope stays
+  // under 2^12 and slope * fraction fits 32 bits: plain int lanes.
+  [[gnu::always_inline]] static void blend_block(Block& out, const std::int32_t* deltas, const std::int32_t* slopes,
                                                  std::int32_t fraction) {
-    SignedBlock ah, bh, ab, bb;
-    load_block(ah, a), load_block(bh, b), load_block(ab, a - 1), load_block(bb, b - 1);
-    SignedBlock here = ah + (((bh - ah) * fraction) >> 16);
-    SignedBlock before = ab + (((bb - ab) * fraction) >> 16);
-    out = reinterpret_cast<Block>(here - before);
+    SignedBlock delta, here, before;
+    load_block(delta, deltas), load_block(here, slopes), load_block(before, slopes - 1);
+    out = reinterpret_cast<Block>(delta + ((here * fraction) >> 16) - ((before * fraction) >> 16));
   }
-  [[gnu::always_inline]] void add_blended(const std::int32_t* a, const std::int32_t* b, std::int32_t fraction,
-                                          std::int32_t scale) {
+  [[gnu::always_inline]] void add_blended(const std::int32_t* deltas, const std::int32_t* slopes,
+                                          std::int32_t fraction, std::int32_t scale) {
     Block r0, r1, r2, r3;
-    blend_block(r0, a, b, fraction);
-    blend_block(r1, a + STEP_ALIGN, b + STEP_ALIGN, fraction);
-    blend_block(r2, a + 2 * STEP_ALIGN, b + 2 * STEP_ALIGN, fraction);
-    blend_block(r3, a + 3 * STEP_ALIGN, b + 3 * STEP_ALIGN, fraction);
+    blend_block(r0, deltas, slopes, fraction);
+    blend_block(r1, deltas + STEP_ALIGN, slopes + STEP_ALIGN, fraction);
+    blend_block(r2, deltas + 2 * STEP_ALIGN, slopes + 2 * STEP_ALIGN, fraction);
+    blend_block(r3, deltas + 3 * STEP_ALIGN, slopes + 3 * STEP_ALIGN, fraction);
     const std::uint32_t d = static_cast<std::uint32_t>(scale);
     b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
   }

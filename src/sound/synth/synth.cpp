@@ -138,7 +138,7 @@ struct Synth::Steps {
     const std::uint64_t rate_step = s.rate_step_, den = s.phase_den_, reciprocal = s.reciprocal_;
     const std::int32_t* const swings = s.swings_;
     const std::int32_t* const deltas = s.deltas_;
-    const std::int32_t* const steps = s.steps_;
+    const std::int32_t* const slopes = s.slopes_;
     const std::uint64_t interp_scale = s.interp_scale_;
     std::int32_t* const speaker_rows = s.rows_ ? s.rows_->speaker() : nullptr;
     std::int32_t* const dac_rows = s.rows_ ? s.rows_->dac() : nullptr;
@@ -205,8 +205,7 @@ struct Synth::Steps {
             w.add_scaled(blended_row(dac_rows, 1, rest) - shift, delta);
           } else {
             const InterpPoint at = interp_point(rest, interp_scale);
-            const std::int32_t* a = steps + at.step - shift;
-            w.add_blended(a, a + STEP_STEP_ROW, at.fraction, delta);
+            w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction, delta);
           }
           continue;
         }
@@ -228,8 +227,8 @@ struct Synth::Steps {
           w.add(row);
       } else {
         const InterpPoint at = interp_point(rest, interp_scale);
-        const std::int32_t* a = steps + at.step - shift;
-        w.add_blended(a, a + STEP_STEP_ROW, at.fraction, to_high ? -SPEAKER_SWING : SPEAKER_SWING);
+        w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction,
+                      to_high ? -SPEAKER_SWING : SPEAKER_SWING);
       }
     }
     w.flush();
@@ -297,7 +296,7 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
   resize_buffer(4096);
   swings_ = table_->swings.data();
   deltas_ = table_->deltas.data();
-  steps_ = table_->steps.data();
+  slopes_ = table_->slopes.data();
   Steps::choose(*this, unit == VectorUnit::best && has_avx2());
   // The kernel reaches STEP_LEAD samples before a step at clock 0; those
   // samples run through the sum and the blocker but are not output.

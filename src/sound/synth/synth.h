@@ -120,8 +120,8 @@ class Synth {
   Apply apply_ = nullptr;
   std::shared_ptr<const StepTable> table_;
   const std::int32_t* swings_ = nullptr;  // table_'s rows, exact phases
-  const std::int32_t* deltas_ = nullptr;
-  const std::int32_t* steps_ = nullptr;   // table_'s steps, interpolated phases
+  const std::int32_t* deltas_ = nullptr;  // and times 1, either table
+  const std::int32_t* slopes_ = nullptr;  // table_'s slopes, interpolated phases
   std::unique_ptr<BlendedRows> rows_;     // interpolated phases, few enough to keep their rows
   bool exact_ = true;
   std::uint64_t rate_step_ = 0;   // rate / gcd: position numerator per clock
