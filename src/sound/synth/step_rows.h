@@ -39,10 +39,10 @@ struct InterpPoint {
 }
 
 // Room for the padded rows (padded_row) of phases remainders, all zeros, for
-// each line: the speaker's rows at data(), times SPEAKER_SWING (a speaker
-// step adds or subtracts its row), the DAC's from dac() on, times 1. The
-// memory comes from calloc, whose large blocks the system maps only where
-// they are written.
+// each line: the speaker's rows from speaker() on, times SPEAKER_SWING (a
+// speaker step adds or subtracts its row), the DAC's from dac() on, times 1.
+// The memory comes from calloc, whose large blocks the system maps only as
+// they are touched.
 class BlendedRows {
  public:
   explicit BlendedRows(std::uint64_t phases);
