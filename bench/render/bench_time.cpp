@@ -2,11 +2,12 @@
 //
 //   snrl_bench_time COMMAND [ARG...]
 //
-// prints one line "WALL_US CPU_US" on standard output when the command has
-// exited with status 0: its wall time, from just before the spawn to the
-// return of the wait, and its CPU time, user plus system, of every thread,
-// as the kernel accounts the reaped child (wait4's rusage, in
-// microseconds: the exact run time, not a count of timer ticks). The
+// prints one line "WALL_US CPU_US WAITS" on standard output when the
+// command has exited with status 0: its wall time, from just before the
+// spawn to the return of the wait, its CPU time, user plus system, of every
+// thread, as the kernel accounts the reaped child (wait4's rusage, in
+// microseconds: the exact run time, not a count of timer ticks), and its
+// voluntary context switches, every thread's: the times it slept and woke. The
 // command's standard output goes to /dev/null; its standard error is ours.
 // Exit status: the command's when it failed (and nothing is printed), 127
 // when it could not be started, 2 for a usage error.
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &end);
   if (!WIFEXITED(status)) return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status);
-  std::printf("%lld %lld\n", microseconds(end) - microseconds(start),
-              microseconds(usage.ru_utime) + microseconds(usage.ru_stime));
+  std::printf("%lld %lld %ld\n", microseconds(end) - microseconds(start),
+              microseconds(usage.ru_utime) + microseconds(usage.ru_stime), usage.ru_nvcsw);
   return 0;
 }

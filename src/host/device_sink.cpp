@@ -1,5 +1,6 @@
 #include "host/device_sink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,9 +12,8 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
 
-constexpr std::uint32_t QUEUED_MS = 50;                // audio kept ahead of the device
 constexpr auto STALL_LIMIT = std::chrono::seconds(2);  // a queue that takes nothing this long has failed
-constexpr auto LONGEST_NAP = std::chrono::milliseconds(100);
+constexpr auto LONGEST_NAP = std::chrono::milliseconds(500);
 
 // SDL's messages are single lines in practice; make sure of it.
 std::string sdl_reason(const SdlAudio& sdl) {
@@ -42,11 +42,12 @@ void quieten_alsa() {
   if (alsa.bind("snd_lib_error_set_handler", set_handler, reason)) set_handler(ignore_alsa_error);
 }
 
-// The device buffer, in sample frames: the power of two nearest above 10 ms,
-// short enough that 50 ms of queue is several buffers ahead.
+// The device buffer, in sample frames: the power of two nearest above 80 ms
+// (85 ms at 48 kHz). The driver's thread wakes once a buffer, and on this
+// kind of machine each wake-up costs more CPU time than the device's work.
 Uint16 buffer_frames(std::uint32_t rate) {
   Uint16 frames = 64;
-  while (frames < rate / 100 && frames < 8192) frames = static_cast<Uint16>(frames * 2);
+  while (frames < rate * 2 / 25 && frames < 16384) frames = static_cast<Uint16>(frames * 2);
   return frames;
 }
 
@@ -80,30 +81,34 @@ class DeviceSink final : public Sink {
   bool open(const std::string& name, std::uint32_t rate, std::string& error);
 
   std::uint32_t rate() const override { return rate_; }
+  // Queues the chunk and, once full_frames_ wait, sleeps until no more than
+  // low_frames_ do: one sleep, mostly, for the twenty or so chunks that
+  // fill the queue again.
   bool write(std::span<const std::int16_t> samples, std::string& error) override {
     if (!queue(samples, error)) return false;
-    if (!playing_) {
-      if (queued_frames() < ahead_frames_) return true;
-      play();
-    }
-    return wait_until_queued(ahead_frames_, error);
+    const std::uint32_t queued = queued_frames();
+    if (queued < full_frames_) return true;
+    if (!playing_) play();
+    return wait_until_queued(low_frames_, error);
   }
   bool finish(std::string& error) override;
   void abandon() override;
 
  private:
   bool queue(std::span<const std::int16_t> samples, std::string& error);
-  // The device starts once the whole lead is queued. Started at once, its
-  // first buffer could be taken while only the first 10 ms chunk was
-  // queued, and padded with silence: a gap between the first two chunks. A
-  // pause of the program in its first milliseconds (a page fault, another
-  // process on the core) now finds 50 ms in hand.
+  // The device starts once the queue is full. Started at once, its first
+  // buffer could be taken while only the first 10 ms chunk was queued, and
+  // padded with silence: a gap between the first two chunks. A pause of
+  // the program in its first milliseconds (a page fault, another process
+  // on the core) now finds the whole queue in hand.
   void play() {
     sdl_->PauseAudioDevice(device_, 0);
     playing_ = true;
   }
-  // Sleeps until at most frames remain queued. Fails when the device stops
-  // or takes nothing for STALL_LIMIT.
+  // Sleeps until at most frames remain queued, each sleep as long as the
+  // device takes to play the excess and half a buffer more: it takes a
+  // buffer at a time, so the queue falls in steps. Fails when the device
+  // stops or takes nothing for STALL_LIMIT.
   bool wait_until_queued(std::uint32_t frames, std::string& error);
   std::uint32_t queued_frames() const { return sdl_->GetQueuedAudioSize(device_) / sizeof(std::int16_t); }
   microseconds duration_of(std::uint64_t frames) const { return microseconds(frames * 1000000 / rate_); }
@@ -114,7 +119,12 @@ class DeviceSink final : public Sink {
   bool playing_ = false;
   std::uint32_t rate_ = 0;
   Uint16 buffer_ = 0;  // the device buffer the driver gave, in frames
-  std::uint32_t ahead_frames_ = 0;
+  // The queue, in frames: refilled to full_frames_, twice low_frames_,
+  // whenever it has fallen to low_frames_: two buffers and at least 100 ms,
+  // so that the device finds a buffer in hand even when the program is
+  // held up for a buffer's length.
+  std::uint32_t low_frames_ = 0;
+  std::uint32_t full_frames_ = 0;
 };
 
 bool DeviceSink::open(const std::string& name, std::uint32_t rate, std::string& error) {
@@ -138,10 +148,8 @@ bool DeviceSink::open(const std::string& name, std::uint32_t rate, std::string& 
   }
   rate_ = static_cast<std::uint32_t>(have.freq);
   buffer_ = have.samples;
-  // A driver with buffers longer than 25 ms gets two of them queued, or the
-  // queue would run dry each time the device takes a buffer.
-  ahead_frames_ = rate_ * QUEUED_MS / 1000;
-  if (ahead_frames_ < 2u * buffer_) ahead_frames_ = 2u * buffer_;
+  low_frames_ = std::max(2u * buffer_, rate_ / 10);
+  full_frames_ = 2u * low_frames_;
   return true;
 }
 
@@ -167,8 +175,7 @@ bool DeviceSink::wait_until_queued(std::uint32_t frames, std::string& error) {
       error = "error: the audio device stopped playing.\n";
       return false;
     }
-    auto nap = duration_of(queued - frames);
-    if (nap < std::chrono::milliseconds(1)) nap = std::chrono::milliseconds(1);
+    auto nap = duration_of(queued - frames + buffer_ / 2u);
     if (nap > LONGEST_NAP) nap = LONGEST_NAP;
     std::this_thread::sleep_for(nap);
     queued = queued_frames();

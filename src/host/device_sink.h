@@ -1,9 +1,10 @@
 // Samples on an audio device through SDL2's audio subsystem, in real time.
 //
-// Push model: write() queues the samples with SDL_QueueAudio and then sleeps
-// while more than about 50 ms stays queued, which paces the machine to the
-// device's clock. The device starts once that lead is queued. finish() waits
-// until the queue is empty and one more device buffer has played.
+// Push model: write() queues the samples with SDL_QueueAudio; once four
+// device buffers (some 340 ms) are queued it sleeps until two remain, which
+// paces the machine to the device's clock with a few wake-ups a second. The
+// device starts once the queue is first full. finish() waits until the
+// queue is empty and one more device buffer has played.
 // SDL_AUDIODRIVER chooses the backend as usual; SDL installs no signal
 // handlers, so SIGINT and SIGTERM end the program.
 #pragma once

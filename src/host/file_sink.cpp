@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "host/sndfile_library.h"
@@ -78,6 +81,42 @@ sf_count_t io_tell(void* user) {
   return at;
 }
 
+// The .wav file is written here, libsndfile being loaded only for FLAC:
+// loading it maps its codec libraries too (FLAC, Vorbis, Opus, MPEG audio,
+// LAME), which was most of a short render's start (bench/render/README.md),
+// for a format that is a header and the samples. The bytes are
+// libsndfile's for 16-bit mono PCM, which the golden renders hold: a
+// 44-byte header (RIFF, "fmt " of 16 bytes, "data") and the samples, little
+// endian. The largest render (the longest wave at 1 kHz, to 192 kHz) is
+// some 400 MB, so the lengths fit their 32 bits.
+constexpr std::size_t WAV_HEADER_BYTES = 44;
+
+std::array<unsigned char, WAV_HEADER_BYTES> wav_header(std::uint32_t rate, std::uint32_t data_bytes) {
+  std::array<unsigned char, WAV_HEADER_BYTES> h{};
+  unsigned char* p = h.data();
+  auto text = [&p](const char* four) {
+    std::memcpy(p, four, 4);
+    p += 4;
+  };
+  auto number = [&p](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) *p++ = static_cast<unsigned char>(value >> (8 * i));
+  };
+  text("RIFF");
+  number(static_cast<std::uint32_t>(WAV_HEADER_BYTES - 8) + data_bytes, 4);
+  text("WAVE");
+  text("fmt ");
+  number(16, 4);        // the chunk's length
+  number(1, 2);         // PCM
+  number(1, 2);         // one channel
+  number(rate, 4);
+  number(rate * 2, 4);  // bytes a second
+  number(2, 2);         // bytes a frame
+  number(16, 2);        // bits a sample
+  text("data");
+  number(data_bytes, 4);
+  return h;
+}
+
 // Samples go to libsndfile in batches of this many: a render chunk is a few
 // hundred samples, and a write(2) per chunk would cost more than making them.
 constexpr std::size_t WRITE_BATCH = 32768;
@@ -105,13 +144,35 @@ class FileSink final : public Sink {
     return io_.error != 0 ? temp_.failure(io_.error) : temp_.failure(std::string(sndfile_reason));
   }
 
+  // The .wav file's own writes, through io_: false once one has failed.
+  bool write_wav(const void* data, std::size_t bytes, off_t at);
+
   const std::uint32_t rate_;
   TempFile temp_;
   FileIo io_;
+  bool wav_ = false;               // a .wav file, written here; else FLAC through libsndfile
+  bool open_ = false;              // between a successful open and finish or abandon
+  std::uint64_t wav_bytes_ = 0;    // the .wav file's samples so far, in bytes
   const SndfileCalls* sf_ = nullptr;
   SNDFILE* file_ = nullptr;
   std::vector<std::int16_t> pending_;
+  std::vector<unsigned char> little_endian_;  // a batch in the file's byte order, where it is not the machine's
 };
+
+bool FileSink::write_wav(const void* data, std::size_t bytes, off_t at) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = pwrite(io_.fd, p + done, bytes - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      io_.failed(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 bool FileSink::open(const std::string& path, std::string& error) {
   const bool flac = ends_with_ignoring_case(path, ".flac");
@@ -121,6 +182,19 @@ bool FileSink::open(const std::string& path, std::string& error) {
   }
   if (!temp_.create(path, error)) return false;
   io_.fd = temp_.fd();
+  pending_.reserve(WRITE_BATCH + rate_ / 50);
+  if (!flac) {
+    // The header's lengths are written at finish.
+    wav_ = true;
+    const auto header = wav_header(rate_, 0);
+    if (!write_wav(header.data(), header.size(), 0)) {
+      error = temp_.failure(io_.error);
+      abandon();
+      return false;
+    }
+    open_ = true;
+    return true;
+  }
 
   std::string reason;
   sf_ = sndfile_calls(&reason);
@@ -142,11 +216,31 @@ bool FileSink::open(const std::string& path, std::string& error) {
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  pending_.reserve(WRITE_BATCH + rate_ / 50);
+  open_ = true;
   return true;
 }
 
 bool FileSink::write_pending(std::string& error) {
+  if (wav_) {
+    const std::size_t bytes = pending_.size() * sizeof(std::int16_t);
+    const void* data = pending_.data();
+    if constexpr (std::endian::native != std::endian::little) {
+      little_endian_.resize(bytes);
+      for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(pending_[i]);
+        little_endian_[2 * i] = static_cast<unsigned char>(v);
+        little_endian_[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+      }
+      data = little_endian_.data();
+    }
+    const bool whole = write_wav(data, bytes, static_cast<off_t>(WAV_HEADER_BYTES + wav_bytes_));
+    wav_bytes_ += bytes;
+    pending_.clear();
+    if (whole) return true;
+    error = temp_.failure(io_.error);
+    abandon();
+    return false;
+  }
   const auto n = static_cast<sf_count_t>(pending_.size());
   const bool whole = n == 0 || sf_->write_short(file_, pending_.data(), n) == n;
   pending_.clear();
@@ -157,14 +251,25 @@ bool FileSink::write_pending(std::string& error) {
 }
 
 bool FileSink::finish(std::string& error) {
-  if (!file_) {
+  if (!open_) {
     error = temp_.failure(EBADF);
     return false;
   }
   if (!write_pending(error)) return false;
-  // Closing writes FLAC's last frames and the WAV header's final lengths.
+  if (wav_) {
+    open_ = false;
+    const auto header = wav_header(rate_, static_cast<std::uint32_t>(wav_bytes_));
+    if (!write_wav(header.data(), header.size(), 0)) {
+      error = temp_.failure(io_.error);
+      abandon();
+      return false;
+    }
+    return temp_.commit(error);
+  }
+  // Closing writes FLAC's last frames and its header's final figures.
   const int closed = sf_->close(file_);
   file_ = nullptr;
+  open_ = false;
   if (closed != 0 || io_.error != 0) {
     error = failure(sf_->error_number(closed));
     abandon();
@@ -176,6 +281,7 @@ bool FileSink::finish(std::string& error) {
 void FileSink::abandon() {
   if (file_) sf_->close(file_);
   file_ = nullptr;
+  open_ = false;
   temp_.discard();
   io_.fd = -1;
 }

@@ -1,9 +1,9 @@
 // The time played, shown on the player's open "Playing wave ... " line
 // while a wave plays on the audio device and standard output is a
 // terminal: "Playing wave ... 0:12 / 0:47", rewritten as each second of
-// machine time passes (the device keeps the machine within about 50 ms of
-// what is heard) and erased, backspaces and spaces, when the playback
-// ends, so that the line the player finishes is the one it began.
+// machine time passes (the device keeps the machine within about half a
+// second of what is heard) and erased, backspaces and spaces, when the
+// playback ends, so that the line the player finishes is the one it began.
 //
 // It watches the machine (MachineObserver): the time passed, and the
 // machine's own handler going back on the timer vector, which ends the

@@ -9,11 +9,20 @@
 
 class SharedLibrary {
  public:
-  // Opens soname with every symbol bound at once. On failure handle() is
-  // null and reason says why, in one line. Never closed: the calls stay in
-  // use (and the library's own threads may run) until the process ends.
+  // Opens soname. On failure handle() is null and reason says why, in one
+  // line. Never closed: the calls stay in use (and the library's own
+  // threads may run) until the process ends.
+  //
+  // The libraries' calls are bound as they are first made (RTLD_LAZY), as
+  // for a program's own libraries: SDL's 50 and libsndfile's 8 libraries
+  // hold thousands of calls, of which a run makes a few, and binding them
+  // all at once was a good part of a short run's start
+  // (bench/render/README.md). The calls named here are still looked up at
+  // once (bind); a library whose own dependencies lack a call it makes
+  // would stop the program at that call, which no installed Debian package
+  // has.
   SharedLibrary(const char* soname, std::string& reason) : soname_(soname) {
-    handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) {
       const char* why = dlerror();
       reason = why ? why : std::string("cannot load ") + soname;

@@ -3,9 +3,8 @@
 //
 // Linked, libsndfile brings its codec libraries (FLAC, Vorbis, Opus, MPEG
 // audio, LAME), which the dynamic loader would find, map and relocate at
-// every start, before main. Loaded when the file output opens, only a run
-// that writes a file pays for them; a run to the device or to no sound
-// never does.
+// every start, before main. Loaded when a .flac file opens, only a run that
+// writes one pays for them (file_sink.cpp writes .wav files itself).
 #pragma once
 
 #include <sndfile.h>

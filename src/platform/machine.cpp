@@ -90,7 +90,7 @@ void Machine::refuse_port_write(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::disable_interrupts() {
-  interrupt_flag_ = false;
+  unusual_ |= UNUSUAL_IF_CLEAR;
   if (trace_) [[unlikely]] {
     trace_->cli(now_);
     trace_pins();
@@ -98,7 +98,7 @@ void Machine::disable_interrupts() {
 }
 
 void Machine::enable_interrupts() {
-  interrupt_flag_ = true;
+  unusual_ &= ~UNUSUAL_IF_CLEAR;
   if (trace_) [[unlikely]] {
     trace_->sti(now_);
     trace_pins();
@@ -133,7 +133,7 @@ void Machine::unended_halt(const char* why) {
 }
 
 void Machine::run_to_interrupt_generally() {
-  if (!interrupt_flag_) unended_halt("with interrupts disabled");
+  if (!interrupt_flag()) unended_halt("with interrupts disabled");
   if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
   if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
   // A request latched while it could not be taken is delivered at once;
@@ -174,7 +174,7 @@ Pins Machine::pins() const {
   p.irr0 = master_.irr() & IRQ0;
   p.isr0 = master_.isr() & IRQ0;
   p.imr0 = master_.imr() & IRQ0;
-  p.interrupt_flag = interrupt_flag_;
+  p.interrupt_flag = interrupt_flag();
   p.printer = latch_.value();
   return p;
 }
@@ -186,7 +186,7 @@ void Machine::traced_halt() {
   ++interrupts_;
   trace_->irq(now_, 0);
   trace_pins();
-  deliver_interrupt();
+  deliver_interrupt(now_);
   trace_pins();
 }
 
@@ -198,17 +198,14 @@ void Machine::run_until(std::uint64_t clock) {
   if (sound_) advance_sound();
 }
 
-void Machine::record_after_full(LineChange change) {
-  hand_over_changes();
-  *next_change_++ = change;
-}
+void Machine::record_full() { hand_over_changes(); }
 
 void Machine::hand_over_changes() {
   if (sound_) {
     std::string error;
     if (!sound_->apply(recorded(), error)) machine_fail(error);
   }
-  next_change_ = changes_;
+  free_place_ = -static_cast<std::ptrdiff_t>(RECORD_CHANGES);
 }
 
 void Machine::advance_sound() {
@@ -228,5 +225,5 @@ void Machine::finish() {
     sound_->abandon();
     machine_fail(error);
   }
-  next_change_ = changes_;
+  free_place_ = -static_cast<std::ptrdiff_t>(RECORD_CHANGES);
 }

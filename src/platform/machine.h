@@ -18,6 +18,7 @@
 // DAC at latch 0x80.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -108,10 +109,7 @@ class Machine {
   // switched on). A halt no interrupt can end (interrupts disabled, IRQ 0
   // masked, IRQ 0 in service, counter 0 with no rising edge to come) is a
   // MachineFault, as is a failure of the sound output.
-  [[gnu::always_inline]] void halt() {
-    run_to_interrupt();
-    deliver_interrupt();
-  }
+  [[gnu::always_inline]] void halt() { deliver_interrupt(run_to_interrupt()); }
   [[gnu::noinline]] void traced_halt();
 
   // Whether the operations write a trace. Fixed from creation until finish().
@@ -132,7 +130,7 @@ class Machine {
   // State, for tests.
   std::uint64_t clock() const { return now_; }
   std::uint32_t clock_hz() const { return clock_hz_; }
-  bool interrupt_flag() const { return interrupt_flag_; }
+  bool interrupt_flag() const { return !(unusual_ & UNUSUAL_IF_CLEAR); }
   const Pit8253& pit() const { return pit_; }
   const Pic8259& master() const { return master_; }
   const Pic8259& slave() const { return slave_; }
@@ -148,8 +146,10 @@ class Machine {
   std::uint64_t interrupts() const { return interrupts_; }
   // The line changes recorded since they last went to the sound, in clock
   // order. A machine without sound drops them whenever RECORD_CHANGES have
-  // piled up, so a short run keeps them all.
-  std::span<const LineChange> recorded() const { return {changes_, next_change_}; }
+  // piled up, so a shorter run keeps them all.
+  std::span<const LineChange> recorded() const {
+    return {changes_, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(RECORD_CHANGES) + free_place_)};
+  }
   static constexpr std::size_t RECORD_CHANGES = 1024;
 
  private:
@@ -170,19 +170,17 @@ class Machine {
   // The registers port_write does not write inline: the masks, the system
   // port and the 8253 but counter 1.
   [[gnu::noinline]] void setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t value);
-  // A change of the speaker or the DAC, in clock order: two stores and a
-  // test of the end. When the buffer is full its changes go to the sound
-  // (or, with none, are dropped) and it starts again; they go at every
-  // advance too. The same work with sound or without, so the per-sample
-  // path is the same.
+  // A change of the speaker or the DAC, in clock order: the change stored
+  // and the place moved on, counted up to 0 at the end of the buffer, so
+  // that the increment's sign is the test of the end. When the buffer fills
+  // its changes go to the sound (or, with none, are dropped) and it starts
+  // again; they go at every advance too. The same work with sound or
+  // without, so the per-sample path is the same.
   void record(LineChange change) {
-    if (next_change_ == changes_ + RECORD_CHANGES) [[unlikely]] {
-      record_after_full(change);
-      return;
-    }
-    *next_change_++ = change;
+    changes_[RECORD_CHANGES + free_place_] = change;
+    if (++free_place_ >= 0) [[unlikely]] record_full();
   }
-  [[gnu::noinline, gnu::cold]] void record_after_full(LineChange change);
+  [[gnu::noinline, gnu::cold]] void record_full();
   // Hands the recorded changes to the sound and empties the buffer.
   void hand_over_changes();
   // The halt in two halves, the trace's line between them: the devices run
@@ -190,17 +188,18 @@ class Machine {
   // handler and, when it returns, the sound is advanced.
   //
   // The usual halt has interrupts enabled, IRQ 0 open, not in service and
-  // not yet requested, and counter 0 repeating its square wave: one test
-  // (the interrupt flag, irq0_usual_ and the ISR), then counter 1 runs to
-  // counter 0's next rise and counter 0 through it, its rise requesting
-  // IRQ 0 (the two counters drive separate pins, so their order does not
-  // matter), and the CPU acknowledges the request.
-  // Anything else takes the general way, out of line, which acknowledges
-  // too.
-  [[gnu::always_inline]] void run_to_interrupt() {
-    if (interrupt_flag_ && irq0_usual_ && !(master_.isr() & IRQ0)) [[likely]] {
-      now_ = pit_.cycle_rise(0);
-      pit_.run_counter_until(1, now_, PitWiring{*this});
+  // not yet requested, and counter 0 repeating its square wave: two tests
+  // (unusual_ and the ISR), then counter 1 runs to counter 0's next rise
+  // and counter 0 through it, its rise requesting IRQ 0 (the two counters
+  // drive separate pins, so their order does not matter), and the CPU
+  // acknowledges the request. Anything else takes the general way, out of
+  // line, which acknowledges too. Returns the clock of the interrupt, the
+  // new clock().
+  [[gnu::always_inline]] std::uint64_t run_to_interrupt() {
+    std::uint64_t at;
+    if (!unusual_ && !(master_.isr() & IRQ0)) [[likely]] {
+      at = now_ = pit_.cycle_rise(0);
+      pit_.run_counter_until(1, at, PitWiring{*this});
       // Counter 0 falls and rises again. IR0, high while the counter cycles,
       // ends high as it began; the rise requests IRQ 0, which the CPU
       // acknowledges at once.
@@ -208,16 +207,20 @@ class Machine {
       master_.pulse_acknowledged(0);
     } else {
       run_to_interrupt_generally();
+      at = now_;
     }
     // After INTA the CPU pushes the flags, clears IF and enters the handler;
     // its IRET restores the flags.
     ++interrupts_;
+    return at;
   }
-  [[gnu::always_inline]] void deliver_interrupt() {
-    interrupt_flag_ = false;
+  // at: the clock of the interrupt. The handler takes no time, so the
+  // sound is due by that clock, held across the call.
+  [[gnu::always_inline]] void deliver_interrupt(std::uint64_t at) {
+    unusual_ |= UNUSUAL_IF_CLEAR;
     timer_vector_();
-    interrupt_flag_ = true;
-    if (now_ >= next_advance_) advance_sound();
+    unusual_ &= ~UNUSUAL_IF_CLEAR;
+    if (at >= next_advance_) advance_sound();
   }
   [[gnu::noinline]] void run_to_interrupt_generally();
   // Runs the devices to clock, which moves the machine's clock there.
@@ -231,7 +234,10 @@ class Machine {
   // setup ports, run_until, the general halt); the per-sample ones (counter
   // 1's count, the end of interrupt, the printer latch, the usual halt)
   // leave them as they are.
-  void update_irq0_usual() { irq0_usual_ = !((master_.imr() | master_.irr()) & IRQ0) && pit_.cycling(0); }
+  void update_irq0_usual() {
+    const bool usual = !((master_.imr() | master_.irr()) & IRQ0) && pit_.cycling(0);
+    unusual_ = (unusual_ & UNUSUAL_IF_CLEAR) | (usual ? 0 : UNUSUAL_IRQ0);
+  }
   void advance_sound();
   [[noreturn]] void unended_halt(const char* why);
   [[noreturn]] static void refuse_port_write(std::uint16_t port, std::uint8_t value);
@@ -239,8 +245,13 @@ class Machine {
   std::uint32_t clock_hz_;
   std::uint8_t bios_flags_;
   std::uint64_t now_ = 0;
-  bool interrupt_flag_ = true;
-  bool irq0_usual_ = false;  // update_irq0_usual
+  // What keeps a halt from the usual way, as bits that are all clear in
+  // the usual case, so that the halt tests them at once: the CPU's
+  // interrupt flag clear (CLI, or inside a handler), and IRQ 0 not as
+  // update_irq0_usual wants it.
+  static constexpr std::uint8_t UNUSUAL_IF_CLEAR = 1;
+  static constexpr std::uint8_t UNUSUAL_IRQ0 = 2;
+  std::uint8_t unusual_ = UNUSUAL_IRQ0;
   bool finished_ = false;
   std::uint64_t interrupts_ = 0;
 
@@ -252,7 +263,9 @@ class Machine {
   InterruptHandler timer_vector_;
 
   LineChange changes_[RECORD_CHANGES];
-  LineChange* next_change_ = changes_;
+  // The next free entry of changes_, counted from its end: -RECORD_CHANGES
+  // when it is empty, 0 when it is full.
+  std::ptrdiff_t free_place_ = -static_cast<std::ptrdiff_t>(RECORD_CHANGES);
   std::unique_ptr<Sound> sound_;
   std::uint64_t next_advance_;  // the sound's next render, Pit8253::NEVER without sound
   Trace* trace_;

@@ -62,12 +62,15 @@ class Pit8253 {
   // The counter repeats whole mode 3 cycles of one count, the next edge
   // falling: counting, OUT high and no count waiting for the next reload.
   // This is the sample clock between its programming and its end.
-  bool cycling(int counter) const { return counters_[counter].cycle != 0; }
+  bool cycling(int counter) const {
+    const Counter& c = counters_[counter];
+    return (c.state == State::mode3_low || c.state == State::mode3_high) && c.out && !c.reload;
+  }
   // For a cycling counter: the clock of its next rise, half a cycle after
   // the fall at next_edge.
   std::uint64_t cycle_rise(int counter) const {
     const Counter& c = counters_[counter];
-    return c.next_edge + c.cycle_low;
+    return c.next_edge + c.count_low;
   }
   // For a cycling counter: reports the fall at next_edge and the rise at
   // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
@@ -77,8 +80,8 @@ class Pit8253 {
   void run_cycle(int counter, Out&& out) {
     Counter& c = counters_[counter];
     out(counter, c.next_edge, false);
-    out(counter, c.next_edge + c.cycle_low, true);
-    c.next_edge += c.cycle;
+    out(counter, c.next_edge + c.count_low, true);
+    c.next_edge += c.count;
   }
   // An edge is due at or before clock: run_until(clock) has work to do.
   bool due(std::uint64_t clock) const {
@@ -99,13 +102,13 @@ class Pit8253 {
   }
 
   // The chip's state as the data sheet names it, for the machine and tests.
-  int mode(int counter) const { return counters_[counter].mode; }
+  int mode(int counter) const { return in_mode0(counters_[counter].state) ? 0 : 3; }
   // The count register as last written in full (CR, 0 stands for 65536).
   std::uint16_t count_register(int counter) const { return counters_[counter].cr; }
   bool out(int counter) const { return counters_[counter].out; }
   bool counting(int counter) const {
-    const Counter& c = counters_[counter];
-    return c.counting && !(c.mode == 0 && c.msb_next);
+    const State s = counters_[counter].state;
+    return s == State::mode0_low || s == State::mode3_low || s == State::mode3_high;
   }
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
@@ -115,36 +118,42 @@ class Pit8253 {
     if (c.next_edge == NEVER || !c.out) return c.next_edge;
     // OUT is high, so the next edge falls. Only mode 3 rises again, after
     // the low half of the count in effect from that edge on.
-    if (c.mode != 3) return NEVER;
+    if (in_mode0(c.state)) return NEVER;
     return c.next_edge + low_half(c.reload ? c.reload : c.count);
   }
 
  private:
+  // The mode, the write flip-flop (whether the next byte written is a
+  // count's low or high byte) and whether a count is being counted down, in
+  // one field: each byte of a count tests it once and stores it once. Mode
+  // 0's states come first. Wider than a byte, as lsb is.
+  enum class State : std::uint32_t {
+    mode0_stopped,       // mode 0, no count yet since the control word; low byte next
+    mode0_low,           // mode 0, counting; low byte next
+    mode0_high,          // mode 0, stopped by a count's low byte; high byte next
+    mode3_stopped,       // mode 3, no count yet since the control word; low byte next
+    mode3_stopped_high,  // the same after the low byte; high byte next
+    mode3_low,           // mode 3, counting; low byte next
+    mode3_high,          // mode 3, counting; high byte next
+  };
+  static constexpr bool in_mode0(State s) { return s <= State::mode0_high; }
+
   struct Counter {
-    int mode = 3;
+    State state = State::mode3_stopped;
     bool out = true;
-    // A count is loaded and being counted down. Mode 0's first byte stops
-    // the count and leaves this as it was: until the second byte the write
-    // flip-flop stands for the stop (counting()), one store less per sample.
-    bool counting = false;
-    bool msb_next = false;       // write flip-flop: the next byte is the high one
     // The low byte waiting for its high byte. Wider than a byte: a field of
     // a character type may alias any store, so it would be read again after
     // the change recorded between the two bytes.
-    std::uint16_t lsb = 0;
+    std::uint32_t lsb = 0;
     std::uint16_t cr = 0;        // count register, as last written
-    std::uint32_t count = 0;     // mode 3: count in effect, 1 to 65536
-    std::uint32_t reload = 0;    // mode 3: count waiting for the next half cycle, 0 none
+    std::uint32_t count = 0;      // mode 3: count in effect, 1 to 65536
+    std::uint32_t count_low = 0;  // mode 3: its low half, the clocks from a fall to the rise
+    std::uint32_t reload = 0;     // mode 3: count waiting for the next half cycle, 0 none
     std::uint64_t next_edge = NEVER;
-    // Derived from the fields above and kept in step with them by every
-    // write and every edge, because a halt tests it at every interrupt:
-    // count while the counter repeats whole mode 3 cycles of it from the
-    // fall at next_edge (counting, OUT high, no reload waiting), else 0.
-    std::uint32_t cycle = 0;
-    std::uint32_t cycle_low = 0;  // while cycling: its low half, the clocks from fall to rise
   };
 
-  static constexpr std::uint32_t full_count(std::uint16_t cr) { return cr == 0 ? 65536u : cr; }
+  // 0 stands for 65536: one less, taken modulo 65536, and one more.
+  static constexpr std::uint32_t full_count(std::uint16_t cr) { return ((cr - 1u) & 0xFFFFu) + 1u; }
   static constexpr std::uint32_t high_half(std::uint32_t n) { return (n + 1) / 2; }
   static constexpr std::uint32_t low_half(std::uint32_t n) { return n / 2; }
 
@@ -164,70 +173,64 @@ class Pit8253 {
   template <class Out>
   [[gnu::always_inline]] void run_counter(int index, std::uint64_t until, Out& out) {
     Counter& c = counters_[index];
-    while (c.next_edge <= until) {
+    if (c.next_edge > until) return;
+    // Mode 0 is the way of counter 1's edge at every sample of a
+    // playback on the speaker; mode 3's loop is laid out after it.
+    if (in_mode0(c.state)) [[likely]] {
+      // Mode 0, interrupt on terminal count.
+      //
+      //   write  ___          ________________
+      //   OUT       |________|
+      //             t        t+N
+      //
+      // The count runs out: OUT, low while the count ran, rises and
+      // stays high; the counter wraps and goes on counting, which
+      // nothing can observe without a read.
       const std::uint64_t at = c.next_edge;
-      switch (c.mode) {
-        case 0:
-          // Mode 0, interrupt on terminal count.
-          //
-          //   write  ___          ________________
-          //   OUT       |________|
-          //             t        t+N
-          //
-          // The count runs out: OUT, low while the count ran, rises and
-          // stays high; the counter wraps and goes on counting, which
-          // nothing can observe without a read.
-          c.next_edge = NEVER;
-          c.out = true;
-          out(index, at, true);
-          return;
-        case 3:
-          // Mode 3, square wave generator.
-          //
-          //   write  ______         ______         __
-          //   OUT          |_______|      |_______|
-          //          t     t+ceil  t+N            t+2N
-          //
-          // Each edge ends a half cycle and reloads the counter, taking a
-          // count written meanwhile. A fall whose rise is also due is one
-          // step of a whole cycle, both edges reported in order: counter 0
-          // falls only to re-arm the 8259A's edge detector, and this halves
-          // its steps.
-          if (c.reload) {
-            c.count = c.reload;
-            c.reload = 0;
-          }
-          // OUT changes at every edge of this mode.
-          if (c.out) {
-            const std::uint64_t rise = at + low_half(c.count);
-            c.out = false;
-            c.cycle = 0;
-            out(index, at, false);
-            c.next_edge = rise;
-            if (rise > until) return;
-            c.out = true;
-            out(index, rise, true);
-            rise_mode3(c, rise);
-          } else {
-            c.out = true;
-            out(index, at, true);
-            rise_mode3(c, at);
-          }
-          break;
-      }
+      c.next_edge = NEVER;
+      c.out = true;
+      out(index, at, true);
+      return;
     }
+    do {
+      const std::uint64_t at = c.next_edge;
+      // Mode 3, square wave generator.
+      //
+      //   write  ______         ______         __
+      //   OUT          |_______|      |_______|
+      //          t     t+ceil  t+N            t+2N
+      //
+      // Each edge ends a half cycle and reloads the counter, taking a
+      // count written meanwhile. A fall whose rise is also due is one
+      // step of a whole cycle, both edges reported in order: counter 0
+      // falls only to re-arm the 8259A's edge detector, and this halves
+      // its steps.
+      if (c.reload) {
+        take_count(c, c.reload);
+        c.reload = 0;
+      }
+      // OUT changes at every edge of this mode.
+      if (c.out) {
+        const std::uint64_t rise = at + c.count_low;
+        c.out = false;
+        out(index, at, false);
+        c.next_edge = rise;
+        if (rise > until) return;
+        c.out = true;
+        out(index, rise, true);
+        c.next_edge = rise + high_half(c.count);
+      } else {
+        c.out = true;
+        out(index, at, true);
+        c.next_edge = at + high_half(c.count);
+      }
+    } while (c.next_edge <= until);
   }
 
-  // After a rise in mode 3 at clock at, with no reload waiting: whole
-  // cycles of the count in effect follow.
-  static void rise_mode3(Counter& c, std::uint64_t at) {
-    c.next_edge = at + high_half(c.count);
-    start_cycling(c);
-  }
-  // The counter repeats whole cycles of its count from the next fall on.
-  static void start_cycling(Counter& c) {
-    c.cycle = c.count;
-    c.cycle_low = low_half(c.count);
+  // Mode 3: n becomes the count in effect.
+  static void take_count(Counter& c, std::uint32_t n) {
+    c.count = n;
+    c.count_low = low_half(n);
   }
 
   // Checks a control word against what is emulated; returns its counter.
@@ -239,50 +242,54 @@ class Pit8253 {
   void write_control(std::uint8_t data, std::uint64_t now, Out& out) {
     const int index = accept_control(data);
     Counter& c = counters_[index];
-    c.mode = (data >> 1) & 7;  // M2 M1 M0
-    c.counting = false;
-    c.msb_next = false;
+    const bool mode3 = (data >> 1 & 7) == 3;  // M2 M1 M0: 0 or 3
+    c.state = mode3 ? State::mode3_stopped : State::mode0_stopped;
     c.reload = 0;
     c.next_edge = NEVER;
-    c.cycle = 0;
-    set_out(index, now, c.mode == 3, out);
+    set_out(index, now, mode3, out);
   }
 
   template <class Out>
   [[gnu::always_inline]] void write_count(int index, std::uint8_t data, std::uint64_t now, Out& out) {
     Counter& c = counters_[index];
-    if (!c.msb_next) {
+    // Mode 0's states first, as tests in the order of a playback's writes:
+    // a switch would jump through a table.
+    if (c.state <= State::mode0_low) [[likely]] {
+      // The first byte of a new count stops mode 0 and drives OUT low.
+      c.state = State::mode0_high;
       c.lsb = data;
-      c.msb_next = true;
-      if (c.mode == 0) {
-        // The first byte of a new count stops mode 0 and drives OUT low.
-        c.next_edge = NEVER;
-        set_out(index, now, false, out);
-      }
-      return;
-    }
-    c.msb_next = false;
-    c.cr = static_cast<std::uint16_t>(c.lsb | (data << 8));
-    const std::uint32_t n = full_count(c.cr);
-    if (c.mode == 0) {
+      c.next_edge = NEVER;
+      set_out(index, now, false, out);
+    } else if (c.state == State::mode0_high) {
       // Mode 0 needs no count in effect: its one edge is at next_edge.
-      c.counting = true;
-      c.next_edge = now + n;
+      c.state = State::mode0_low;
+      c.next_edge = now + complete_count(c, data);
+    } else if (c.state == State::mode3_stopped || c.state == State::mode3_low) {
+      c.state = c.state == State::mode3_low ? State::mode3_high : State::mode3_stopped_high;
+      c.lsb = data;
+    } else if (c.state == State::mode3_stopped_high) {
+      // OUT is high since the control word: the first edge falls.
+      const std::uint32_t n = complete_mode3_count(c, data, index);
+      c.state = State::mode3_low;
+      take_count(c, n);
+      c.next_edge = now + high_half(n);
     } else {
-      // A count of 1 in mode 3 would give a low half of no clocks at all;
-      // the data sheets of the later 8254 call it illegal.
-      if (n == 1) refuse_mode3_count_of_one(index);
-      if (c.counting) {
-        c.reload = n;
-        c.cycle = 0;
-      } else {
-        // OUT is high since the control word: the first edge falls.
-        c.count = n;
-        c.counting = true;
-        c.next_edge = now + high_half(n);
-        start_cycling(c);
-      }
+      c.state = State::mode3_low;
+      c.reload = complete_mode3_count(c, data, index);
     }
+  }
+  // The high byte completes the count register; returns the count, 1 to
+  // 65536.
+  static std::uint32_t complete_count(Counter& c, std::uint8_t msb) {
+    c.cr = static_cast<std::uint16_t>(c.lsb | msb << 8);
+    return full_count(c.cr);
+  }
+  static std::uint32_t complete_mode3_count(Counter& c, std::uint8_t msb, int index) {
+    const std::uint32_t n = complete_count(c, msb);
+    // A count of 1 in mode 3 would give a low half of no clocks at all;
+    // the data sheets of the later 8254 call it illegal.
+    if (n == 1) refuse_mode3_count_of_one(index);
+    return n;
   }
 
   Counter counters_[COUNTERS];

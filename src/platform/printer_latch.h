@@ -12,9 +12,9 @@ class PrinterLatch {
   std::uint8_t value() const { return value_; }
   // Stores the byte; true when the lines changed.
   bool write(std::uint8_t value) {
-    const bool changed = value != value_;
+    if (value == value_) return false;
     value_ = value;
-    return changed;
+    return true;
   }
 
  private:

@@ -104,19 +104,20 @@ TEST(PipeOrder, BothStreamsInTheTerminalsOrder) {
 }
 
 // Without SDL 2 or libsndfile, the message names the package that brings
-// it. The library is hidden behind an empty file in a mount namespace of
-// the run's own.
+// it; a .wav file needs no libsndfile. The library is hidden behind an
+// empty file in a mount namespace of the run's own.
 TEST(MissingLibrary, NamesItsDebianPackage) {
   TempDir dir;
   dir.write("A.DAT", "\x80\x81");
   struct Case {
     const char* library;
     const char* audio;
-    std::string err;
+    std::string err;  // empty: the run succeeds
   };
   const Case cases[] = {
       {"libSDL2-2.0.so.0", "device", "the package libsdl2-2.0-0 brings it); SNRL_AUDIO=FILE.wav writes a file instead.\n"},
-      {"libsndfile.so.1", "out.wav", "the package libsndfile1 brings it\n"},
+      {"libsndfile.so.1", "out.flac", "the package libsndfile1 brings it\n"},
+      {"libsndfile.so.1", "out.wav", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);
@@ -129,6 +130,11 @@ TEST(MissingLibrary, NamesItsDebianPackage) {
                                    {.cwd = dir.path()});
     if (r.status == 77 || r.err.find("unshare failed") != std::string::npos)
       GTEST_SKIP() << "no private mount namespace here: " << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(read_file(dir.file(c.audio)).substr(0, 4), "RIFF");
+      continue;
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
     EXPECT_TRUE(r.err.ends_with(c.err)) << r.err;
