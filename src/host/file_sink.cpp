@@ -3,15 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "host/sndfile_library.h"
-#include "platform/char_set.h"
 #include "host/temp_file.h"
+#include "platform/char_set.h"
+#include "sound/wav_format.h"
 
 namespace {
 
@@ -81,41 +80,12 @@ sf_count_t io_tell(void* user) {
   return at;
 }
 
-// The .wav file is written here, libsndfile being loaded only for FLAC:
-// loading it maps its codec libraries too (FLAC, Vorbis, Opus, MPEG audio,
-// LAME), which was most of a short render's start (bench/render/README.md),
-// for a format that is a header and the samples. The bytes are
-// libsndfile's for 16-bit mono PCM, which the golden renders hold: a
-// 44-byte header (RIFF, "fmt " of 16 bytes, "data") and the samples, little
-// endian. The largest render (the longest wave at 1 kHz, to 192 kHz) is
-// some 400 MB, so the lengths fit their 32 bits.
-constexpr std::size_t WAV_HEADER_BYTES = 44;
-
-std::array<unsigned char, WAV_HEADER_BYTES> wav_header(std::uint32_t rate, std::uint32_t data_bytes) {
-  std::array<unsigned char, WAV_HEADER_BYTES> h{};
-  unsigned char* p = h.data();
-  auto text = [&p](const char* four) {
-    std::memcpy(p, four, 4);
-    p += 4;
-  };
-  auto number = [&p](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) *p++ = static_cast<unsigned char>(value >> (8 * i));
-  };
-  text("RIFF");
-  number(static_cast<std::uint32_t>(WAV_HEADER_BYTES - 8) + data_bytes, 4);
-  text("WAVE");
-  text("fmt ");
-  number(16, 4);        // the chunk's length
-  number(1, 2);         // PCM
-  number(1, 2);         // one channel
-  number(rate, 4);
-  number(rate * 2, 4);  // bytes a second
-  number(2, 2);         // bytes a frame
-  number(16, 2);        // bits a sample
-  text("data");
-  number(data_bytes, 4);
-  return h;
-}
+// The .wav file is written here (sound/wav_format.h), libsndfile being
+// loaded only for FLAC: loading it maps its codec libraries too (FLAC,
+// Vorbis, Opus, MPEG audio, LAME), which was most of a short render's start
+// (bench/render/README.md), for a format that is a header and the samples.
+// The largest render (the longest wave at 1 kHz, to 192 kHz) is some 400 MB,
+// so the lengths fit their 32 bits.
 
 // Samples go to libsndfile in batches of this many: a render chunk is a few
 // hundred samples, and a write(2) per chunk would cost more than making them.
@@ -233,7 +203,7 @@ bool FileSink::write_pending(std::string& error) {
       }
       data = little_endian_.data();
     }
-    const bool whole = write_wav(data, bytes, static_cast<off_t>(WAV_HEADER_BYTES + wav_bytes_));
+    const bool whole = write_wav(data, bytes, static_cast<off_t>(WAV_HEADER_SIZE + wav_bytes_));
     wav_bytes_ += bytes;
     pending_.clear();
     if (whole) return true;

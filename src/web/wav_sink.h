@@ -1,11 +1,7 @@
-// Samples into a WAV file in memory: the bytes libsndfile writes for the
-// CLI's SNRL_AUDIO=OUT.wav, 16-bit PCM mono at the sink's rate.
-//
-// The file is the 44-byte canonical header (RIFF, a 16-byte "fmt " chunk of
-// WAVE_FORMAT_PCM, then "data") and the samples, little-endian, as the
-// synthesis made them: it has saturated them to 16 bits already, as
-// libsndfile's clipping would. The header's two lengths are written at
-// finish(); the bytes are complete only then.
+// Samples into a WAV file in memory: the bytes the CLI writes for
+// SNRL_AUDIO=OUT.wav (sound/wav_format.h), 16-bit PCM mono at the sink's
+// rate. The header's two lengths are written at finish(); the bytes are
+// complete only then.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +20,6 @@ class WavSink final : public Sink {
   bool finish(std::string& error) override;
   // Empties the file.
   void abandon() override;
-
-  static constexpr std::size_t HEADER_SIZE = 44;
 
  private:
   ByteChunks& file_;
