@@ -45,40 +45,29 @@ printf '\x80' >"$work/ONE.DAT"
 # The player upper-cases its wave name, so it runs beside the wave.
 cd "$work"
 
-# job_env NAME: the environment of a job, as assignments for env.
-job_env() {
-  case $1 in
-    none-beep | none-printer) echo "SNRL_AUDIO=none" ;;
-    wav48-beep) echo "SNRL_AUDIO=$work/out.wav SNRL_RATE=48000" ;;
-    wav44-beep | wav44-printer) echo "SNRL_AUDIO=$work/out.wav SNRL_RATE=44100" ;;
-  esac
-}
-job_option() { case $1 in *-printer) echo "-o1" ;; *) echo "-o0" ;; esac; }
-job_title() {
-  case $1 in
-    none-beep) echo "no sound (SNRL_AUDIO=none), beep" ;;
-    none-printer) echo "no sound, printer (-o1)" ;;
-    wav48-beep) echo "beep to .wav at 48 kHz" ;;
-    wav44-beep) echo "beep to .wav at SNRL_RATE=44100" ;;
-    wav44-printer) echo "printer to .wav at 44100" ;;
-  esac
-}
-job_targets() {
-  case $1 in
-    none-beep) echo "90 -" ;;
-    none-printer) echo "55 -" ;;
-    wav48-beep) echo "180 0.45" ;;
-    wav44-beep) echo "210 0.55" ;;
-    wav44-printer) echo "- -" ;;
-  esac
-}
-jobs=(none-beep none-printer wav48-beep wav44-beep wav44-printer)
+# The jobs, one a line: name, settings (assignments for env; OUT is the
+# render's file), output option, the targets of instructions a sample and
+# of CPU against sox ("-" for none), and the title.
+job_table='none-beep|SNRL_AUDIO=none|-o0|90|-|no sound (SNRL_AUDIO=none), beep
+none-printer|SNRL_AUDIO=none|-o1|55|-|no sound, printer (-o1)
+wav48-beep|SNRL_AUDIO=OUT SNRL_RATE=48000|-o0|180|0.45|beep to .wav at 48 kHz
+wav44-beep|SNRL_AUDIO=OUT SNRL_RATE=44100|-o0|210|0.55|beep to .wav at SNRL_RATE=44100
+wav44-printer|SNRL_AUDIO=OUT SNRL_RATE=44100|-o1|-|-|printer to .wav at 44100'
+declare -A job_env job_option job_targets job_title
+jobs=()
+while IFS='|' read -r name settings option target_i target_c title; do
+  jobs+=("$name")
+  job_env[$name]=${settings//OUT/$work/out.wav}
+  job_option[$name]=$option
+  job_targets[$name]="$target_i $target_c"
+  job_title[$name]=$title
+done <<<"$job_table"
 
 # instructions JOB: callgrind's count of the whole process, a wave sample.
 instructions() {
   # shellcheck disable=SC2046
-  env $(job_env "$1") valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
-    "$snrl" -f44.1 "$(job_option "$1")" BIG.DAT >/dev/null 2>"$work/cg.log" ||
+  env ${job_env[$1]} valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
+    "$snrl" -f44.1 "${job_option[$1]}" BIG.DAT >/dev/null 2>"$work/cg.log" ||
     { cat "$work/cg.log" >&2; exit 1; }
   sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$work/cg.out" | awk -v n="$samples" '{ printf "%.1f", $1 / n }'
 }
@@ -87,7 +76,7 @@ instructions() {
 cpu() { "$timer" "$@" | awk '{ print $2 }'; }
 sox_big() { cpu sox -t u8 -r 44100 -c 1 BIG.DAT -r 48000 -b 16 "$work/sox.wav"; }
 # shellcheck disable=SC2046
-snrl_big() { env $(job_env "$1") "$timer" "$snrl" -f44.1 "$(job_option "$1")" BIG.DAT | awk '{ print $2 }'; }
+snrl_big() { env ${job_env[$1]} "$timer" "$snrl" -f44.1 "${job_option[$1]}" BIG.DAT | awk '{ print $2 }'; }
 
 # median: of the numbers on standard input.
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -112,8 +101,8 @@ ratio() {
 echo "largest wave: $samples samples at -f44.1 (a 440 Hz tone), the whole process"
 printf '%-36s %14s %8s %11s %8s\n' "job" "instr./sample" "target" "CPU / sox" "target"
 for job in "${jobs[@]}"; do
-  read -r target_i target_c <<<"$(job_targets "$job")"
-  printf '%-36s %14s %8s %11.2f %8s\n' "$(job_title "$job")" "$(instructions "$job")" "$target_i" \
+  read -r target_i target_c <<<"${job_targets[$job]}"
+  printf '%-36s %14s %8s %11.2f %8s\n' "${job_title[$job]}" "$(instructions "$job")" "$target_i" \
     "$(ratio "$job")" "$target_c"
 done
 echo "(CPU / sox: medians of $runs pairs against sox -t u8 -r 44100 -c 1 BIG.DAT -r 48000 -b 16 OUT.wav)"

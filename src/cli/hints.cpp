@@ -41,22 +41,6 @@ std::string dos_path(const std::string& group) {
   return path;
 }
 
-void explain_outcome(const CommandLine& command, CharSet charset);
-void explain_load_failure(const PlayOptions& options, std::int32_t code, CharSet charset);
-
-}  // namespace
-
-std::string shell_word(std::string_view text) {
-  bool plain = !text.empty();
-  for (char c : text) plain = plain && plain_shell_char(c);
-  if (plain) return std::string(text);
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-namespace {
-
 void explain_outcome(const CommandLine& command, CharSet charset) {
   if (command.outcome == Outcome::unknown_extension) {
     put_error_line(
@@ -128,6 +112,15 @@ void explain_load_failure(const PlayOptions& options, std::int32_t code, CharSet
 }
 
 }  // namespace
+
+std::string shell_word(std::string_view text) {
+  bool plain = !text.empty();
+  for (char c : text) plain = plain && plain_shell_char(c);
+  if (plain) return std::string(text);
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // A note is worth no failure of its own: without the memory to make one,
 // the program's own message stands alone.
