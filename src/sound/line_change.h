@@ -3,9 +3,11 @@
 // (the printer latch). The machine reports them in clock order; the sound
 // renders them.
 //
-// Packed in one 64-bit word, clock << 9 | level << 1 | line: a playback
-// makes two changes a sample, and the machine's record of them is two
-// stores and a test a change. Clocks stay below 2^55 (at 2.4576 MHz, 465
+// Packed in one 64-bit word, (level << 1 | line) << 55 | clock: a playback
+// makes two changes a sample, and the machine records each with a store
+// and a count. The clock takes the low bits so that the beeper's changes
+// cost next to nothing to pack: a fall is its clock as it stands, a rise
+// the clock with one bit set. Clocks stay below 2^55 (at 2.4576 MHz, 465
 // years).
 #pragma once
 
@@ -14,23 +16,28 @@
 class LineChange {
  public:
   enum Line : std::uint8_t { speaker, dac };
-  static constexpr std::uint64_t CLOCK_LIMIT = std::uint64_t{1} << 55;
+  static constexpr int CLOCK_BITS = 55;
+  static constexpr std::uint64_t CLOCK_LIMIT = std::uint64_t{1} << CLOCK_BITS;
 
   // Uninitialised, like a plain integer: record buffers are written before
   // they are read.
   LineChange() = default;
   // level: speaker 1 high, 0 low; dac the latch.
   constexpr LineChange(std::uint64_t clock, Line line, std::uint8_t level)
-      : bits_(clock << 9 | std::uint64_t{level} << 1 | line) {}
+      : bits_(tag(line, level) | clock) {}
 
-  constexpr std::uint64_t clock() const { return bits_ >> 9; }
-  constexpr Line line() const { return static_cast<Line>(bits_ & 1); }
-  constexpr std::uint8_t level() const { return static_cast<std::uint8_t>(bits_ >> 1); }
+  constexpr std::uint64_t clock() const { return bits_ & (CLOCK_LIMIT - 1); }
+  constexpr Line line() const { return static_cast<Line>(bits_ >> CLOCK_BITS & 1); }
+  constexpr std::uint8_t level() const { return static_cast<std::uint8_t>(bits_ >> (CLOCK_BITS + 1)); }
   // The line and the level in one number (level << 1 | line): two changes
   // are to the same level of the same line exactly when these are equal,
   // which a reader can test in one comparison.
-  constexpr unsigned line_and_level() const { return static_cast<unsigned>(bits_ & 0x1FF); }
+  constexpr unsigned line_and_level() const { return static_cast<unsigned>(bits_ >> CLOCK_BITS); }
 
  private:
+  static constexpr std::uint64_t tag(Line line, std::uint8_t level) {
+    return (std::uint64_t{level} << 1 | line) << CLOCK_BITS;
+  }
+
   std::uint64_t bits_;
 };
