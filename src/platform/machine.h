@@ -161,8 +161,11 @@ class Machine {
     void operator()(int counter, std::uint64_t clock, bool level) const {
       if (counter == 0) {
         m.master_.set_input(0, level);
-      } else if (m.system_.beep_connected()) {
-        // The 8253 reports only changes of OUT, and the speaker follows it.
+      } else if (!level || m.system_.beep_connected()) {
+        // The 8253 reports only changes of OUT, and the speaker follows it
+        // through the gate. A fall is recorded with the gate closed too:
+        // the speaker is low then already, and the sound takes a record at
+        // the present level as no change. So a fall costs no test.
         m.record({clock, LineChange::speaker, level});
       }
     }

@@ -156,7 +156,10 @@ const Playback playbacks[] = {
 
 class MachinePlays : public testing::TestWithParam<Playback> {};
 
-// The machine's own record of its lines, as (clock, line, level).
+// The machine's own record of its lines, as (clock, line, level), as the
+// sound takes it: a record at its line's present level changes nothing and
+// is left out (the machine records a fall of counter 1's OUT with the
+// speaker's gate closed too). The speaker starts low, the DAC at 0x80.
 struct Line {
   std::uint64_t clock;
   LineChange::Line line;
@@ -170,7 +173,12 @@ void PrintTo(const Line& l, std::ostream* os) {
 
 std::vector<Line> lines_of(const Machine& m) {
   std::vector<Line> lines;
-  for (const LineChange& c : m.recorded()) lines.push_back({c.clock(), c.line(), c.level()});
+  int level[2] = {0, 0x80};
+  for (const LineChange& c : m.recorded()) {
+    if (c.level() == level[c.line()]) continue;
+    level[c.line()] = c.level();
+    lines.push_back({c.clock(), c.line(), c.level()});
+  }
   return lines;
 }
 
