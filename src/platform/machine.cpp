@@ -183,7 +183,6 @@ void Machine::traced_halt() {
   // The general way, which the trace can follow edge by edge; it leaves the
   // machine as the usual halt does.
   run_to_interrupt_generally();
-  ++interrupts_;
   trace_->irq(now_, 0);
   trace_pins();
   deliver_interrupt(now_);

@@ -142,8 +142,6 @@ class Machine {
   InterruptHandler timer_vector() const { return timer_vector_; }
   // The handler vector 0x08 holds at creation.
   static InterruptHandler own_timer_handler();
-  // Interrupts delivered so far.
-  std::uint64_t interrupts() const { return interrupts_; }
   // The line changes recorded since they last went to the sound, in clock
   // order. A machine without sound drops them whenever RECORD_CHANGES have
   // piled up, so a shorter run keeps them all.
@@ -214,7 +212,6 @@ class Machine {
     }
     // After INTA the CPU pushes the flags, clears IF and enters the handler;
     // its IRET restores the flags.
-    ++interrupts_;
     return at;
   }
   // at: the clock of the interrupt. The handler takes no time, so the
@@ -256,7 +253,6 @@ class Machine {
   static constexpr std::uint8_t UNUSUAL_IRQ0 = 2;
   std::uint8_t unusual_ = UNUSUAL_IRQ0;
   bool finished_ = false;
-  std::uint64_t interrupts_ = 0;
 
   Pit8253 pit_;
   Pic8259 master_{INITIAL_MASTER_MASK, 0x01};  // IR0 = counter 0 OUT, high when stopped

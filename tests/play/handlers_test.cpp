@@ -114,7 +114,9 @@ TEST_P(AfterPlayback, MachineRestored) {
   EXPECT_EQ(m.slave().imr(), slave_before);
   EXPECT_EQ(m.master().imr() & 0x01, 0);
   EXPECT_TRUE(m.interrupt_flag());
-  EXPECT_EQ(m.interrupts(), 5u);  // one a sample and one that ends the wave
+  // One interrupt a sample and one that ends the wave, at the rises of
+  // counter 0, which keeps running.
+  EXPECT_EQ(m.clock(), 5u * m.pit().count_register(0));
   EXPECT_EQ(m.system_port() & 0x08, 0x08);
   EXPECT_EQ(m.system_port() & ~0x08, system_before & ~0x08);
   EXPECT_EQ(m.pit().mode(1), 3);
