@@ -57,9 +57,10 @@ expect_field Priority optional
 # libc6 comes from dpkg-shlibdeps; libsndfile and SDL, which the binary
 # opens at run time, only from the build's own lists.
 expect_name Depends libc6
-expect_name Depends libsndfile1
 expect_name Recommends libsdl2-2.0-0
+expect_name Recommends libsndfile1
 names_in Depends | grep -qx 'libsdl2-2.0-0' && fail "SDL is a Depends; a file output needs no SDL"
+names_in Depends | grep -qx 'libsndfile1' && fail "libsndfile is a Depends; only FLAC needs it"
 description=$(field Description)
 [ -n "$(sed -n 1p <<<"$description")" ] || fail "the Description has no short line"
 [ -n "$(sed -n '2,$p' <<<"$description")" ] || fail "the Description has no long part"
