@@ -10,18 +10,12 @@ class SystemPort {
  public:
   static constexpr std::uint8_t BEEP_OFF = 0x08;
 
-  explicit SystemPort(std::uint8_t value) { write(value); }
+  explicit SystemPort(std::uint8_t value) : value_(value) {}
   std::uint8_t read() const { return value_; }
-  void write(std::uint8_t value) {
-    value_ = value;
-    connected_ = !(value & BEEP_OFF);
-  }
+  void write(std::uint8_t value) { value_ = value; }
   // Counter 1's OUT reaches the speaker.
-  bool beep_connected() const { return connected_; }
+  bool beep_connected() const { return !(value_ & BEEP_OFF); }
 
  private:
   std::uint8_t value_;
-  // Bit 3 clear, kept beside the byte: counter 1's every edge tests it,
-  // and a flag of its own is the one load and test it takes.
-  bool connected_;
 };
