@@ -26,13 +26,14 @@ class LineChange {
   constexpr LineChange(std::uint64_t clock, Line line, std::uint8_t level)
       : bits_(tag(line, level) | clock) {}
 
+  // The packed word, for a reader that tests the line and the level with
+  // the clock in one go: a speaker fall's is its clock, a rise's its clock
+  // plus SPEAKER_RISE.
+  static constexpr std::uint64_t SPEAKER_RISE = std::uint64_t{1} << (CLOCK_BITS + 1);
+  constexpr std::uint64_t bits() const { return bits_; }
   constexpr std::uint64_t clock() const { return bits_ & (CLOCK_LIMIT - 1); }
   constexpr Line line() const { return static_cast<Line>(bits_ >> CLOCK_BITS & 1); }
   constexpr std::uint8_t level() const { return static_cast<std::uint8_t>(bits_ >> (CLOCK_BITS + 1)); }
-  // The line and the level in one number (level << 1 | line): two changes
-  // are to the same level of the same line exactly when these are equal,
-  // which a reader can test in one comparison.
-  constexpr unsigned line_and_level() const { return static_cast<unsigned>(bits_ >> CLOCK_BITS); }
 
  private:
   static constexpr std::uint64_t tag(Line line, std::uint8_t level) {
@@ -41,3 +42,5 @@ class LineChange {
 
   std::uint64_t bits_;
 };
+
+static_assert(LineChange(0, LineChange::speaker, 1).bits() == LineChange::SPEAKER_RISE);

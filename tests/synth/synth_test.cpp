@@ -76,38 +76,55 @@ INSTANTIATE_TEST_SUITE_P(Rates, Chunking, ::testing::ValuesIn(SETTINGS), [](cons
 // not, on both vector units. The batches also see what the machine never
 // sends: a change earlier than the last one (the window moves back), a jump
 // far ahead, a buffer that must grow mid-batch, and speaker records whose
-// level for high is not 1.
+// level for high is not 1. Both the busy mix and the beeper's pulses in the
+// machine's order (the first fall a repeat, as the speaker starts low),
+// whose batches of odd lengths split pulses, with a repeat, a level for
+// high that is not 1 and a DAC write among them.
 TEST_P(Chunking, BatchesGiveTheSameSamples) {
   const auto [clock_hz, rate] = GetParam();
   const std::uint64_t end = 300000;
-  auto changes = busy_changes(end - 40000);
+  auto busy = busy_changes(end - 40000);
   // Out of order inside what will be one batch, then a long silence and a
   // burst past the buffer's first size.
-  std::swap(changes[100], changes[103]);
+  std::swap(busy[100], busy[103]);
   for (std::size_t i = 200; i < 400; ++i)
-    if (changes[i].line() == LineChange::speaker && changes[i].level() != 0)
-      changes[i] = {changes[i].clock(), LineChange::speaker, static_cast<std::uint8_t>(2 + i % 254)};
+    if (busy[i].line() == LineChange::speaker && busy[i].level() != 0)
+      busy[i] = {busy[i].clock(), LineChange::speaker, static_cast<std::uint8_t>(2 + i % 254)};
   for (std::uint64_t t = end - 30000; t < end - 100; t += 3)
-    changes.push_back({t, LineChange::dac, static_cast<std::uint8_t>(t * 7)});
-  for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
-    const auto reference = render_all(clock_hz, rate, changes, end, 1.0, unit);
-    for (std::size_t batch : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, changes.size()}) {
-      for (bool render_between : {false, true}) {
-        Synth synth(clock_hz, rate, 1.0, unit);
-        std::vector<std::int16_t> out;
-        for (std::size_t i = 0; i < changes.size(); i += batch) {
-          const std::size_t n = std::min(batch, changes.size() - i);
-          synth.apply({changes.data() + i, n});
-          // Render up to the earliest clock a later change may have.
-          if (render_between && i + n < changes.size()) {
-            std::uint64_t next = changes[i + n].clock();
-            for (std::size_t j = i + n; j < changes.size() && j < i + n + 8; ++j) next = std::min(next, changes[j].clock());
-            synth.render(next, out);
+    busy.push_back({t, LineChange::dac, static_cast<std::uint8_t>(t * 7)});
+  std::vector<std::uint8_t> wave(4000);
+  for (std::size_t k = 0; k < wave.size(); ++k) wave[k] = static_cast<std::uint8_t>(k * k * 37 + k * 11);
+  auto pulses = beeper_wave(wave, 56, 3);
+  // Falls at even indices, rises at odd ones. A rise repeated, a DAC write
+  // between a rise and its fall, a rise to level 3 and a fall repeated,
+  // inserted from the back so that the indices are the wave's.
+  pulses.insert(pulses.begin() + 4002, pulses[4001]);
+  pulses.insert(pulses.begin() + 3002, LineChange(pulses[3001].clock(), LineChange::dac, 0x30));
+  pulses[2001] = {pulses[2001].clock(), LineChange::speaker, 3};
+  pulses.insert(pulses.begin() + 1001, pulses[1000]);
+  for (const std::vector<LineChange>* list : {&busy, &pulses}) {
+    const std::vector<LineChange>& changes = *list;
+    for (Synth::VectorUnit unit : {Synth::VectorUnit::best, Synth::VectorUnit::baseline}) {
+      const auto reference = render_all(clock_hz, rate, changes, end, 1.0, unit);
+      for (std::size_t batch : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, changes.size()}) {
+        for (bool render_between : {false, true}) {
+          Synth synth(clock_hz, rate, 1.0, unit);
+          std::vector<std::int16_t> out;
+          for (std::size_t i = 0; i < changes.size(); i += batch) {
+            const std::size_t n = std::min(batch, changes.size() - i);
+            synth.apply({changes.data() + i, n});
+            // Render up to the earliest clock a later change may have.
+            if (render_between && i + n < changes.size()) {
+              std::uint64_t next = changes[i + n].clock();
+              for (std::size_t j = i + n; j < changes.size() && j < i + n + 8; ++j) next = std::min(next, changes[j].clock());
+              synth.render(next, out);
+            }
           }
+          synth.finish(end, out);
+          EXPECT_EQ(out, reference) << (list == &pulses ? "pulses" : "busy mix") << ", batches of " << batch
+                                    << (render_between ? ", rendered between" : "")
+                                    << (unit == Synth::VectorUnit::best ? ", best" : ", baseline") << " vector unit";
         }
-        synth.finish(end, out);
-        EXPECT_EQ(out, reference) << "batches of " << batch << (render_between ? ", rendered between" : "")
-                                  << (unit == Synth::VectorUnit::best ? ", best" : ", baseline") << " vector unit";
       }
     }
   }

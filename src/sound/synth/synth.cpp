@@ -125,12 +125,7 @@ struct Synth::Steps {
     // stores go through byte copies, which could alias any field, so the
     // fields themselves would be read again at every change. They are
     // written back at the end, and before the buffer grows.
-    // The machine's speaker records have level 1 and 0 in turn: the one that
-    // changes the level has line_and_level() equal to flip (level << 1 |
-    // line: 2 going high, 0 going low), and one comparison finds it. Every other
-    // record (a DAC change, a repeat, another nonzero level for high) takes
-    // the longer way.
-    unsigned flip = s.speaker_high_ ? 0 : 2;
+    bool high = s.speaker_high_;
     int dac_level = s.dac_level_;
     std::size_t used = s.used_;
     const std::uint64_t first_sample = static_cast<std::uint64_t>(s.base_ + STEP_LEAD);  // a step here starts at slot 0
@@ -154,7 +149,7 @@ struct Synth::Steps {
     Window w;
     w.slots = s.buffer_.data();
     auto save = [&] {
-      s.speaker_high_ = flip == 0;
+      s.speaker_high_ = high;
       s.dac_level_ = dac_level;
       s.used_ = used;
     };
@@ -190,35 +185,29 @@ struct Synth::Steps {
       }
       return p.rest;
     };
-    for (; c != end; ++c) {
+    auto dac_step = [&](LineChange change) __attribute__((always_inline)) {
+      const int level = static_cast<int>(change.level()) - 128;
+      if (level == dac_level) return;
+      const std::int32_t delta = level - dac_level;
+      dac_level = level;
       std::size_t shift;
-      if (c->line_and_level() != flip) [[unlikely]] {
-        if (c->line() == LineChange::dac) {
-          const int level = static_cast<int>(c->level()) - 128;
-          if (level == dac_level) continue;
-          const std::int32_t delta = level - dac_level;
-          dac_level = level;
-          const std::uint64_t rest = place(c->clock(), shift);
-          if constexpr (PATH == Path::exact) {
-            w.add_scaled(deltas + padded_row(rest) - shift, delta);
-          } else if constexpr (PATH == Path::rows) {
-            w.add_scaled(blended_row(dac_rows, 1, rest) - shift, delta);
-          } else {
-            const InterpPoint at = interp_point(rest, interp_scale);
-            w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction, delta);
-          }
-          continue;
-        }
-        // A speaker record at the present level, or one that changes it
-        // with another nonzero level for high.
-        if ((c->level() != 0) == (flip == 0)) continue;
-      }
-      // Going high (flip 2) or low (flip 0).
-      const unsigned to_high = flip;
-      flip ^= 2;
-      const std::uint64_t rest = place(c->clock(), shift);
+      const std::uint64_t rest = place(change.clock(), shift);
       if constexpr (PATH == Path::exact) {
-        w.add(swings + padded_row(2 * rest) + to_high * (STEP_ROW / 2) - shift);
+        w.add_scaled(deltas + padded_row(rest) - shift, delta);
+      } else if constexpr (PATH == Path::rows) {
+        w.add_scaled(blended_row(dac_rows, 1, rest) - shift, delta);
+      } else {
+        const InterpPoint at = interp_point(rest, interp_scale);
+        w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction, delta);
+      }
+    };
+    // The speaker going high (to_high) or low at clock. high already holds
+    // the new level, for place()'s save before the buffer grows.
+    auto speaker_step = [&](std::uint64_t clock, bool to_high) __attribute__((always_inline)) {
+      std::size_t shift;
+      const std::uint64_t rest = place(clock, shift);
+      if constexpr (PATH == Path::exact) {
+        w.add(swings + padded_row(2 * rest + to_high) - shift);
       } else if constexpr (PATH == Path::rows) {
         const std::int32_t* row = blended_row(speaker_rows, SPEAKER_SWING, rest) - shift;
         if (to_high)
@@ -229,6 +218,41 @@ struct Synth::Steps {
         const InterpPoint at = interp_point(rest, interp_scale);
         w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction,
                       to_high ? -SPEAKER_SWING : SPEAKER_SWING);
+      }
+    };
+    // A playback moves one line. The printer port's latch takes a new value
+    // at each interrupt. The speaker falls at each interrupt (the handler's
+    // write of counter 1's low byte) and rises when counter 1 runs out, and
+    // the machine hands its records over at interrupts: a batch is, nearly
+    // always, whole pairs of a rise and a fall, the speaker low before each.
+    // The latch's runs and the pairs have a loop each. In the pairs' the
+    // levels are constants, with no test or bookkeeping of them, and a
+    // fall's packed word is its clock. Anything else (a repeat, another
+    // nonzero level for high, a pair split between batches) goes the
+    // general way, one record at a time, with the level in high.
+    constexpr std::uint64_t RISE = LineChange::SPEAKER_RISE;
+    for (;;) {
+      for (; c != end && c->line() == LineChange::dac; ++c) dac_step(*c);
+      if (!high) {
+        for (; end - c >= 2; c += 2) {
+          const std::uint64_t rise = c[0].bits() ^ RISE, fall = c[1].bits();
+          if ((rise | fall) >> LineChange::CLOCK_BITS) break;
+          high = true;
+          speaker_step(rise, true);
+          high = false;
+          speaker_step(fall, false);
+        }
+      }
+      if (c == end) break;
+      // A speaker record that is no pair's; a DAC record goes back to its
+      // loop.
+      if (c->line() == LineChange::speaker) {
+        const bool to_high = c->level() != 0;
+        if (to_high != high) {
+          high = to_high;
+          speaker_step(c->clock(), to_high);
+        }
+        ++c;
       }
     }
     w.flush();
