@@ -12,17 +12,18 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
   if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
   out.resize(at + added);
   std::int16_t* pcm = out.data() + at;
-  // The blocker runs as z = y - x, which the recursion changes by the leak
-  // alone: z[n] = z[n-1] - y[n-1] * leak / 2^32, y[n] = z[n] + x[n], the
-  // same integers with no difference of x to take.
+  // The blocker's recursion is the loop's one chain from sample to sample:
+  // y[n-1] to y[n] is a product, a shift and a subtraction, the difference
+  // of x taken beside it.
   std::uint32_t sum = sum_;
   std::int64_t blocked = blocked_;
-  std::int64_t offset = blocked - static_cast<std::int32_t>(sum);
+  std::int64_t level = static_cast<std::int32_t>(sum);
   const std::int64_t leak = leak_;
   auto advance = [&](std::size_t i) {
-    offset -= (blocked * leak) >> 32;
     sum += increments[i];
-    blocked = offset + static_cast<std::int32_t>(sum);
+    const std::int64_t next = static_cast<std::int32_t>(sum);
+    blocked = (blocked + (next - level)) - ((blocked * leak) >> 32);
+    level = next;
   };
   for (std::size_t i = 0; i < skip; ++i) advance(i);
   // The rounded products of the levels between low and high lie in 16 bits;
