@@ -143,8 +143,10 @@ class Machine {
   // The handler vector 0x08 holds at creation.
   static InterruptHandler own_timer_handler();
   // The line changes recorded since they last went to the sound, in clock
-  // order. A machine without sound drops them whenever RECORD_CHANGES have
-  // piled up, so a shorter run keeps them all.
+  // order, with the falls of counter 1's OUT while the speaker's gate is
+  // closed among them, at the level the speaker already has. A machine
+  // without sound drops them whenever RECORD_CHANGES have piled up, so a
+  // shorter run keeps them all.
   std::span<const LineChange> recorded() const {
     return {changes_, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(RECORD_CHANGES) + free_place_)};
   }
