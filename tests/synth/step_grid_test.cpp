@@ -32,8 +32,9 @@ TEST(StoredStepGrid, UsualSettingsStoredOthersComputed) {
   struct Setting {
     std::uint32_t clock_hz, rate;
   };
-  const Setting usual[] = {{2457600, 48000}, {1996800, 48000}, {2457600, 44100},
-                           {1996800, 44100}, {2457600, 96000}, {1996800, 22050}};
+  const Setting usual[] = {{2457600, 48000}, {1996800, 48000}, {2457600, 44100}, {1996800, 44100},
+                           {2457600, 96000}, {1996800, 22050}, {2457600, 8000},  {1996800, 8000},
+                           {2457600, 32000}, {1996800, 32000}};
   for (const Setting& s : usual) {
     const Synth synth(s.clock_hz, s.rate);
     EXPECT_FALSE(stored_step_grid(synth.phases()).empty()) << s.clock_hz << " / " << s.rate;

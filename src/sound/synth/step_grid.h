@@ -19,7 +19,11 @@ std::vector<std::int32_t> compute_step_grid(int phases);
 
 // The grid stored at build time for phases, equal entry for entry to
 // compute_step_grid(phases); empty when none is stored for that count.
-std::span<const std::int32_t> stored_step_grid(int phases);
+std::vector<std::int32_t> stored_step_grid(int phases);
+
+// How it is stored: its first differences, entry i + 1 less entry i (the
+// generated source); empty when none is stored.
+std::span<const std::int16_t> stored_step_differences(int phases);
 
 // The phase counts that have a stored grid, ascending.
 std::span<const int> stored_step_grid_phases();

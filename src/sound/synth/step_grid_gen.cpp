@@ -7,6 +7,7 @@
 // interrupted run never leaves a partial file that the build would take as
 // up to date.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,14 +24,21 @@ int fail(const std::string& what) {
   return 1;
 }
 
-void write_grid(std::FILE* out, int phases) {
+// A grid as its first differences: entry 0 is 0, and each step of the
+// grid moves by at most the kernel's peak times STEP_UNIT / phases, which
+// fits 16 bits for every phase count stored (checked here), at half the
+// size of the entries themselves.
+bool write_grid(std::FILE* out, int phases) {
   const std::vector<std::int32_t> grid = compute_step_grid(phases);
-  std::fprintf(out, "\nconstexpr std::int32_t grid_%d[%zu] = {", phases, grid.size());
-  for (std::size_t i = 0; i < grid.size(); ++i) {
-    if (i % 10 == 0) std::fputs("\n   ", out);
-    std::fprintf(out, " %ld,", static_cast<long>(grid[i]));
+  std::fprintf(out, "\nconstexpr std::int16_t differences_%d[%zu] = {", phases, grid.size() - 1);
+  for (std::size_t i = 0; i + 1 < grid.size(); ++i) {
+    const std::int32_t difference = grid[i + 1] - grid[i];
+    if (difference < INT16_MIN || difference > INT16_MAX) return false;
+    if (i % 12 == 0) std::fputs("\n   ", out);
+    std::fprintf(out, " %d,", static_cast<int>(difference));
   }
   std::fputs("\n};\n", out);
+  return grid.front() == 0;
 }
 
 }  // namespace
@@ -57,12 +65,19 @@ int main(int argc, char** argv) {
       "// Generated at build time by step_grid_gen from compute_step_grid; not edited by hand.\n"
       "#include \"sound/synth/step_grid.h\"\n\nnamespace {\n",
       out);
-  for (int phases : phase_counts) write_grid(out, phases);
+  for (int phases : phase_counts) {
+    if (!write_grid(out, phases)) {
+      std::fclose(out);
+      std::remove(temporary.c_str());
+      return fail("the grid of " + std::to_string(phases) + " phases does not fit 16-bit differences");
+    }
+  }
   std::fputs("\nconstexpr int stored_phases[] = {", out);
   for (int phases : phase_counts) std::fprintf(out, " %d,", phases);
-  std::fputs(" };\n\n}  // namespace\n\nstd::span<const std::int32_t> stored_step_grid(int phases) {\n  switch (phases) {\n",
+  std::fputs(" };\n\n}  // namespace\n\nstd::span<const std::int16_t> stored_step_differences(int phases) {\n"
+             "  switch (phases) {\n",
              out);
-  for (int phases : phase_counts) std::fprintf(out, "    case %d: return grid_%d;\n", phases, phases);
+  for (int phases : phase_counts) std::fprintf(out, "    case %d: return differences_%d;\n", phases, phases);
   std::fputs("    default: return {};\n  }\n}\n\nstd::span<const int> stored_step_grid_phases() { return stored_phases; }\n",
              out);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <span>
 
 #include "sound/synth/step_grid.h"
 
@@ -12,12 +11,8 @@ namespace {
 std::shared_ptr<const StepTable> build(int phases) {
   // The grid stored at build time when there is one (the usual clocks at the
   // usual rates): computing it is the costliest part of a start.
-  std::span<const std::int32_t> grid = stored_step_grid(phases);
-  std::vector<std::int32_t> computed;
-  if (grid.empty()) {
-    computed = compute_step_grid(phases);
-    grid = computed;
-  }
+  std::vector<std::int32_t> grid = stored_step_grid(phases);
+  if (grid.empty()) grid = compute_step_grid(phases);
   const int origin = STEP_HALF * phases;  // grid index of u = 0
   const int last = 2 * STEP_HALF * phases;
   auto at = [&](int i) { return i < 0 ? 0 : i > last ? STEP_UNIT : grid[i]; };
