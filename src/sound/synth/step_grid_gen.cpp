@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (!write_grid(out, phases)) {
       std::fclose(out);
       std::remove(temporary.c_str());
-      return fail("the grid of " + std::to_string(phases) + " phases does not fit 16-bit differences");
+      return fail("the grid of " + std::to_string(phases) + " phases cannot be stored as 16-bit differences from 0");
     }
   }
   std::fputs("\nconstexpr int stored_phases[] = {", out);
