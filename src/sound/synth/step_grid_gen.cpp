@@ -24,10 +24,10 @@ int fail(const std::string& what) {
   return 1;
 }
 
-// A grid as its first differences: entry 0 is 0, and each step of the
-// grid moves by at most the kernel's peak times STEP_UNIT / phases, which
-// fits 16 bits for every phase count stored (checked here), at half the
-// size of the entries themselves.
+// A grid as its first differences (its entry 0 is 0, step_grid.h): each
+// step of the grid moves by at most the kernel's peak times STEP_UNIT /
+// phases, which fits 16 bits for every phase count stored (checked here),
+// at half the size of the entries themselves. False when one does not.
 bool write_grid(std::FILE* out, int phases) {
   const std::vector<std::int32_t> grid = compute_step_grid(phases);
   std::fprintf(out, "\nconstexpr std::int16_t differences_%d[%zu] = {", phases, grid.size() - 1);
@@ -38,7 +38,7 @@ bool write_grid(std::FILE* out, int phases) {
     std::fprintf(out, " %d,", static_cast<int>(difference));
   }
   std::fputs("\n};\n", out);
-  return grid.front() == 0;
+  return true;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     if (!write_grid(out, phases)) {
       std::fclose(out);
       std::remove(temporary.c_str());
-      return fail("the grid of " + std::to_string(phases) + " phases cannot be stored as 16-bit differences from 0");
+      return fail("the grid of " + std::to_string(phases) + " phases does not fit 16-bit differences");
     }
   }
   std::fputs("\nconstexpr int stored_phases[] = {", out);

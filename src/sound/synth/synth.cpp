@@ -201,9 +201,10 @@ struct Synth::Steps {
         w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction, delta);
       }
     };
-    // The speaker going high (to_high) or low at clock. high already holds
-    // the new level, for place()'s save before the buffer grows.
-    auto speaker_step = [&](std::uint64_t clock, bool to_high) __attribute__((always_inline)) {
+    // The speaker going to high, the level it now has, at clock. high is
+    // set first, for place()'s save before the buffer grows.
+    auto speaker_step = [&](std::uint64_t clock) __attribute__((always_inline)) {
+      const bool to_high = high;
       std::size_t shift;
       const std::uint64_t rest = place(clock, shift);
       if constexpr (PATH == Path::exact) {
@@ -238,9 +239,9 @@ struct Synth::Steps {
           const std::uint64_t rise = c[0].bits() ^ RISE, fall = c[1].bits();
           if ((rise | fall) >> LineChange::CLOCK_BITS) break;
           high = true;
-          speaker_step(rise, true);
+          speaker_step(rise);
           high = false;
-          speaker_step(fall, false);
+          speaker_step(fall);
         }
       }
       if (c == end) break;
@@ -250,7 +251,7 @@ struct Synth::Steps {
         const bool to_high = c->level() != 0;
         if (to_high != high) {
           high = to_high;
-          speaker_step(c->clock(), to_high);
+          speaker_step(c->clock());
         }
         ++c;
       }
