@@ -93,7 +93,9 @@ constexpr std::size_t WRITE_BATCH = 32768;
 
 class FileSink final : public Sink {
  public:
-  explicit FileSink(std::uint32_t rate) : rate_(rate) {}
+  // Writes into file; names it at finish when it is the sink's own.
+  FileSink(std::uint32_t rate, std::unique_ptr<TempFile> own, TempFile& file)
+      : rate_(rate), own_(std::move(own)), temp_(file) {}
   ~FileSink() override { abandon(); }
 
   bool open(const std::string& path, std::string& error);
@@ -117,8 +119,13 @@ class FileSink final : public Sink {
   // The .wav file's own writes, through io_: false once one has failed.
   bool write_wav(const void* data, std::size_t bytes, off_t at);
 
+  // The file is complete and on the disk; the sink's own file takes its
+  // name too, a borrowed one is left for its owner to name.
+  bool complete(std::string& error) { return own_ ? temp_.commit(error) : temp_.to_disk(error); }
+
   const std::uint32_t rate_;
-  TempFile temp_;
+  const std::unique_ptr<TempFile> own_;  // null when the file is borrowed
+  TempFile& temp_;
   FileIo io_;
   bool wav_ = false;               // a .wav file, written here; else FLAC through libsndfile
   bool open_ = false;              // between a successful open and finish or abandon
@@ -234,7 +241,7 @@ bool FileSink::finish(std::string& error) {
       abandon();
       return false;
     }
-    return temp_.commit(error);
+    return complete(error);
   }
   // Closing writes FLAC's last frames and its header's final figures.
   const int closed = sf_->close(file_);
@@ -245,7 +252,7 @@ bool FileSink::finish(std::string& error) {
     abandon();
     return false;
   }
-  return temp_.commit(error);
+  return complete(error);
 }
 
 void FileSink::abandon() {
@@ -259,7 +266,16 @@ void FileSink::abandon() {
 }  // namespace
 
 std::unique_ptr<Sink> open_file_sink(const std::string& path, std::uint32_t rate, std::string& error) {
-  auto sink = std::make_unique<FileSink>(rate);
+  auto own = std::make_unique<TempFile>();
+  TempFile& file = *own;
+  auto sink = std::make_unique<FileSink>(rate, std::move(own), file);
+  if (!sink->open(path, error)) return nullptr;
+  return sink;
+}
+
+std::unique_ptr<Sink> open_file_sink(TempFile& file, const std::string& path, std::uint32_t rate,
+                                     std::string& error) {
+  auto sink = std::make_unique<FileSink>(rate, nullptr, file);
   if (!sink->open(path, error)) return nullptr;
   return sink;
 }

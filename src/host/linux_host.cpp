@@ -5,25 +5,14 @@
 
 #include <cstdlib>
 
+#include "host/output_path.h"
 #include "host/sound_output.h"
+#include "host/standard_output.h"
 #include "platform/machine_fault.h"
 #include "platform/text_trace.h"
 #include "platform/vcd_trace.h"
 #include "posix/dump_date.h"
 #include "version.h"
-
-namespace {
-
-// Two names of one existing file, or the same spelling of one not made yet.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return a == b;
-}
-
-}  // namespace
 
 LinuxHost::~LinuxHost() { abandon(); }
 
@@ -40,13 +29,19 @@ void LinuxHost::refuse_clobbering() const {
   if (settings_.trace_path.empty()) return;
   if (files_.was_read(settings_.trace_path.c_str()))
     machine_fail("error: SNRL_TRACE=" + settings_.trace_path + " is the wave being played; name another file.");
-  if (audio_file && same_file(settings_.trace_path, settings_.audio_path))
+  // By the folder and the name, so that two spellings of a file not made
+  // yet are one. A path that cannot be resolved fails to open with its own
+  // line.
+  OutputIdentity trace;
+  OutputIdentity audio;
+  if (audio_file && output_identity(settings_.trace_path, trace) && output_identity(settings_.audio_path, audio) &&
+      same_output(trace, audio))
     machine_fail("error: SNRL_TRACE and SNRL_AUDIO name the same file (" + settings_.trace_path + ").");
 }
 
-std::unique_ptr<Sound> LinuxHost::open_sound() const {
+std::unique_ptr<Sound> LinuxHost::open_sound() {
   std::string error;
-  std::unique_ptr<Sound> sound = open_sound_output(settings_, error);
+  std::unique_ptr<Sound> sound = open_sound_output(settings_, error, &sound_file_);
   if (!sound && !error.empty()) machine_fail(error);
   return sound;
 }
@@ -89,22 +84,54 @@ Machine& LinuxHost::switch_on() {
 
 void LinuxHost::finish() {
   if (!machine_) return;
-  if (trace_) {
+  try {
     std::string error;
-    // A write that failed, now or before, is the commit's failure, with its
-    // errno.
-    trace_->finish(machine_->clock());
-    trace_.reset();
-    if (!trace_file_->commit(error)) {
-      machine_->abandon();
-      machine_fail(error);
+    if (trace_) {
+      // A write that failed, now or before, is the trace's failure here,
+      // with its errno.
+      trace_->finish(machine_->clock());
+      trace_.reset();
+      if (!trace_file_->to_disk(error)) machine_fail(error);
     }
+    // The sound file complete and on the disk, or the device played out.
+    machine_->finish();
+    // The program's lines are part of the run: when they could not be
+    // written, no output takes its name.
+    error = standard_output_failure();
+    if (!error.empty()) machine_fail(error);
+    commit_outputs();
+  } catch (...) {
+    abandon();
+    throw;
   }
-  machine_->finish();
+}
+
+// Every output is complete and on the disk: each takes its name now, the
+// sound file first, with signals held off until both have. Only a failure
+// of the trace's rename, after the sound's, leaves one new file.
+void LinuxHost::commit_outputs() {
+  TempFile* files[2] = {nullptr, nullptr};
+  int count = 0;
+  if (settings_.audio == MachineSettings::Audio::file) files[count++] = &sound_file_;
+  if (trace_file_) files[count++] = &trace_file_->file();
+  std::string error;
+  bool named = true;
+  {
+    SignalsHeld held;
+    for (int i = 0; i < count && named; ++i) named = files[i]->prepare_name(error);
+    for (int i = 0; i < count && named; ++i) named = files[i]->take_name(error);
+  }
+  if (!named) machine_fail(error);
+  std::string sync_error;
+  for (int i = 0; i < count; ++i) {
+    if (!files[i]->sync_folder(error) && sync_error.empty()) sync_error = error;
+  }
+  if (!sync_error.empty()) machine_fail(sync_error);
 }
 
 void LinuxHost::abandon() {
   if (machine_) machine_->abandon();
   trace_.reset();
   if (trace_file_) trace_file_->discard();
+  sound_file_.discard();
 }

@@ -7,7 +7,8 @@
 // sink (a .wav or .flac file through libsndfile, the audio device through
 // SDL 2, or none), then the trace's file, then, where a user watches device
 // playback on a terminal, the time played. An output that would overwrite
-// the wave being played, or the other output, is refused.
+// the wave being played, or the other output (the same folder and name,
+// however spelled), is refused.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,12 @@ class LinuxHost final : public Host {
   // not: its "Playing wave ... " line is then open.
   bool switched_on() const override { return switched_on_; }
   // The end of the machine's time, when the program has returned: the trace
-  // written out and given its name, then the sound completed (the file
-  // renamed over its target, the device drained). A failure is thrown as a
-  // MachineFault, with everything not yet completed abandoned.
+  // written out and on the disk, the sound completed (the file on the disk,
+  // the device drained), standard output flushed and checked; then the
+  // sound file takes its name and the trace after it, signals held off
+  // between. A failure is thrown as a MachineFault, with everything not yet
+  // named abandoned: up to the first rename every existing file stays as
+  // it was.
   void finish() override;
   // The run failed: the outputs are dropped and their targets left as they
   // were. Safe at any time, also from a terminate handler.
@@ -48,13 +52,17 @@ class LinuxHost final : public Host {
 
  private:
   void refuse_clobbering() const;
-  std::unique_ptr<Sound> open_sound() const;
+  std::unique_ptr<Sound> open_sound();
   void open_trace();
+  void commit_outputs();
 
   const MachineSettings settings_;
   DosFiles files_;
   std::int32_t wave_samples_ = 0;
   bool switched_on_ = false;
+  // The sound file, when the sound goes to one: written by the sound's sink
+  // and named here, with the trace. Outlives the machine that writes it.
+  TempFile sound_file_;
   // The trace writes into its file, and the machine into both: destroyed in
   // the reverse order.
   std::unique_ptr<TraceFile> trace_file_;

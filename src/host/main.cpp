@@ -5,20 +5,25 @@
 //   one "error: " line and status 1 with nothing else printed.
 //   SNRL_AUDIO=device:? prints the audio devices' names, one a line, and
 //   ends with status 0 (status 1 and one line when there are none).
+// - Closed descriptors 0, 1 and 2 are opened on /dev/null first, so that no
+//   output file can take one (standard_output.h).
 // - SIGXFSZ is ignored, so that a write past a file-size limit (the trace,
 //   the audio file) fails with EFBIG and is reported like any other failed
-//   write instead of killing the process without a word.
+//   write instead of killing the process without a word; SIGPIPE too, so
+//   that a reader that has gone (`| head -1`) is a failed write of standard
+//   output with its line.
 // - The program runs. A failure of its machine (a fault, an output that
 //   cannot be opened, no memory) is one "error: " line on standard error,
 //   after the open "Playing wave ... " line has been ended; the outputs are
 //   abandoned and the status is 1.
 // - When the program has returned, the machine's time ends: the trace and
-//   the sound are completed (the file takes its name, the device plays to
-//   its end). "END." is on standard output by then; a failure here is one
-//   "error: " line after it, and status 1.
-// - Standard output is checked last, as coreutils does: a line that could
-//   not be written (a full disk, a closed descriptor) is one "error: " line
-//   on standard error and status 1, never status 0 with the output lost.
+//   the sound are completed (the device plays to its end), standard output
+//   is flushed and checked, and only then do the files take their names
+//   (linux_host.h). "END." is on standard output by then; a failure here is
+//   one "error: " line after it, status 1, and every existing file kept.
+// - Standard output is closed last, as coreutils does: a line that could
+//   not be written is one "error: " line on standard error and status 1,
+//   never status 0 with the output lost.
 #include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,6 +42,7 @@
 #include "cli/program.h"
 #include "host/device_sink.h"
 #include "host/linux_host.h"
+#include "host/standard_output.h"
 #include "platform/error_line.h"
 #include "platform/settings.h"
 
@@ -47,47 +53,6 @@ LinuxHost* running_host = nullptr;
 SettingsText settings_from_environment() {
   return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
                       std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS")};
-}
-
-// Standard output as a stream of the host's own over descriptor 1, which
-// keeps the errno of its first failed write: the program writes out each
-// print at once, so a full disk or a closed descriptor is met long before
-// the end, where it is reported with its reason.
-int output_error = 0;
-
-ssize_t write_standard_output(void*, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (output_error == 0) output_error = n < 0 ? errno : EIO;
-      return done > 0 ? static_cast<ssize_t>(done) : -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-void use_own_standard_output() {
-  const cookie_io_functions_t calls{nullptr, write_standard_output, nullptr, nullptr};
-  if (std::FILE* stream = fopencookie(nullptr, "w", calls)) stdout = stream;
-}
-
-// Closing flushes what is buffered. A descriptor closed from the start with
-// nothing written to it lost nothing. Returns status, or 1 after the line.
-int check_standard_output(int status) {
-  errno = 0;
-  bool failed = std::ferror(stdout) != 0;
-  if (std::fclose(stdout) != 0) failed = true;
-  if (!failed) return status;
-  const int err = output_error != 0 ? output_error : errno;
-  if (err != 0) {
-    std::fprintf(stderr, "error: cannot write standard output: %s\n", std::strerror(err));
-  } else {
-    std::fputs("error: cannot write standard output\n", stderr);
-  }
-  return 1;
 }
 
 // The last resort for an exception nothing caught (one thrown where no
@@ -125,7 +90,13 @@ int list_devices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything can open a file.
+  if (!open_standard_descriptors()) {
+    put_error_line("error: cannot open /dev/null for a closed standard descriptor");
+    return 1;
+  }
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   use_own_standard_output();
   std::set_terminate(on_terminate);
 
@@ -135,9 +106,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parse_settings(settings_from_environment(), settings, error)) {
     put_error_line(error);
-    return check_standard_output(1);
+    return close_standard_output(1);
   }
-  if (settings.audio == MachineSettings::Audio::list_devices) return check_standard_output(list_devices());
+  if (settings.audio == MachineSettings::Audio::list_devices) return close_standard_output(list_devices());
 
   // Names arrive in the locale's encoding; how their bytes form characters
   // is settled once, here.
@@ -148,5 +119,5 @@ int main(int argc, char** argv) {
   running_host = &host;
   use_host(&host);
   const int status = run_on_host(host, std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
-  return check_standard_output(status);
+  return close_standard_output(status);
 }

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 class SharedLibrary {
@@ -26,9 +28,19 @@ class SharedLibrary {
     if (!handle_) {
       const char* why = dlerror();
       reason = why ? why : std::string("cannot load ") + soname;
+      // The loader found no such file in any folder it searches: its
+      // message ends with ENOENT's text, in the locale strerror uses too.
+      // Asking the loader beats searching its path here, which would have
+      // to copy its rules (LD_LIBRARY_PATH, the cache, RUNPATH, hardware
+      // subfolders) and could disagree with it. Any other reason (no
+      // memory, no descriptor left, a damaged file) is a library that is
+      // there but would not load.
+      missing_ = reason.ends_with(std::strerror(ENOENT));
     }
   }
   void* handle() const { return handle_; }
+  // Whether the loader failed because it found no such file.
+  bool missing() const { return missing_; }
 
   // Sets slot to the call named symbol; false, with reason "SONAME has no
   // SYMBOL", when the library lacks it.
@@ -42,6 +54,7 @@ class SharedLibrary {
  private:
   const char* soname_;
   void* handle_;
+  bool missing_ = false;
 };
 
 // A library's table of calls, loaded once: ok, or the reason it could not be.
@@ -55,14 +68,15 @@ struct LoadedCalls {
 // Opens soname and fills a Calls with bind(library, calls, reason), which
 // binds each call and returns false at the first one missing. A library
 // that is not there gets a reason that names the Debian package that
-// brings it. Callers keep the result in a function-local static, so that
+// brings it; one that is there but fails to load, the loader's reason
+// alone. Callers keep the result in a function-local static, so that
 // the work and its outcome, success or failure, are had once a process.
 template <class Calls, class Bind>
 LoadedCalls<Calls> load_calls(const char* soname, const char* package, Bind bind) {
   LoadedCalls<Calls> loaded;
   const SharedLibrary library(soname, loaded.reason);
   if (!library.handle()) {
-    loaded.reason += std::string("; the package ") + package + " brings it";
+    if (library.missing()) loaded.reason += std::string("; the package ") + package + " brings it";
     return loaded;
   }
   loaded.ok = bind(library, loaded.calls, loaded.reason);

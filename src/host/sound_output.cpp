@@ -7,12 +7,16 @@
 #include "host/device_sink.h"
 #include "host/file_sink.h"
 
-std::unique_ptr<Sound> open_sound_output(const MachineSettings& settings, std::string& error) {
+std::unique_ptr<Sound> open_sound_output(const MachineSettings& settings, std::string& error,
+                                         TempFile* sound_file) {
   std::unique_ptr<Sink> sink;
   switch (settings.audio) {
     case MachineSettings::Audio::none:
     case MachineSettings::Audio::list_devices: return nullptr;
-    case MachineSettings::Audio::file: sink = open_file_sink(settings.audio_path, settings.rate, error); break;
+    case MachineSettings::Audio::file:
+      sink = sound_file ? open_file_sink(*sound_file, settings.audio_path, settings.rate, error)
+                        : open_file_sink(settings.audio_path, settings.rate, error);
+      break;
     case MachineSettings::Audio::device: sink = open_device_sink(settings.device_name, settings.rate, error); break;
   }
   if (!sink) return nullptr;

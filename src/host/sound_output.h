@@ -9,6 +9,12 @@
 #include "platform/settings.h"
 #include "sound/sound.h"
 
+class TempFile;
+
 // Null for SNRL_AUDIO=none. On failure returns null and sets error to one
 // line, "error: ...\n", that names the file or the device and the reason.
-std::unique_ptr<Sound> open_sound_output(const MachineSettings& settings, std::string& error);
+// With sound_file given, a file output is written into it and left on the
+// disk unnamed at the sound's finish, for the caller to name
+// (open_file_sink's second form).
+std::unique_ptr<Sound> open_sound_output(const MachineSettings& settings, std::string& error,
+                                         TempFile* sound_file = nullptr);

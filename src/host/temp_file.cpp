@@ -1,5 +1,7 @@
 #include "host/temp_file.h"
 
+#include "host/output_path.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -132,22 +134,6 @@ void release_slot(int slot) {
   if (--slots_taken == 0) restore_handlers();
 }
 
-// Every catchable signal blocked while the object lives.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 // ".snrl-" and six random letters or digits: 62^6 names, so a clash with a
 // file already there is retried and practically never twice. The fixed
 // length leaves a target's leaf all of NAME_MAX.
@@ -209,6 +195,14 @@ std::string reason(int err) {
 
 }  // namespace
 
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
 TempFile::~TempFile() { discard(); }
 
 std::string TempFile::failure(int err) const { return failure(std::string(std::strerror(err))); }
@@ -221,18 +215,21 @@ bool TempFile::create(const std::string& target, std::string& error) {
   discard();
   target_ = target;
 
-  std::string final_path = target;
-  struct stat st {};
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link names and keep the link. A link to nothing
-    // would be replaced by a file of its own, the link lost: refused.
-    char resolved[PATH_MAX];
-    if (!realpath(target.c_str(), resolved)) {
-      error = errno == ENOENT ? failure(std::string("a symbolic link to a missing file")) : failure(errno);
-      return false;
-    }
-    final_path = resolved;
+  // A target spelled as a folder has no name to take.
+  if (target.empty() || target.ends_with('/')) {
+    error = failure(EISDIR);
+    return false;
   }
+  // Every link in the path followed here, under the rule of
+  // output_path.h; a link to a file is replaced through, the link kept.
+  OutputPath resolved;
+  std::string why;
+  if (!resolve_output_path(target, resolved, why)) {
+    error = failure(why);
+    return false;
+  }
+  const std::string& final_path = resolved.path;
+  struct stat st {};
   bool exists = false;
   if (stat(final_path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -254,13 +251,12 @@ bool TempFile::create(const std::string& target, std::string& error) {
     exists = true;
   }
 
-  const std::size_t slash = final_path.rfind('/');
-  leaf_ = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+  leaf_ = resolved.leaf;
   if (leaf_.empty()) {
     error = failure(EISDIR);
     return false;
   }
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : final_path.substr(0, slash);
+  const std::string& folder = resolved.folder;
   // Held from here to the end, so that every step works in the same folder
   // whatever is renamed around it. Reading it is needed only to sync it; a
   // folder this process may write but not read still takes the file.
@@ -322,7 +318,7 @@ int TempFile::open_unnamed(mode_t mode) {
 int TempFile::open_named(mode_t mode) {
   // No signal may end the process between creating the file and listing
   // it: it is listed first, with signals blocked here.
-  SignalsBlocked blocked;
+  SignalsHeld held;
   return with_fresh_name(folder_, name_, &slot_, [&](const char* name) {
     fd_ = openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     return fd_ >= 0;
@@ -355,7 +351,7 @@ void TempFile::close_fd() {
   fd_ = -1;
 }
 
-bool TempFile::commit(std::string& error) {
+bool TempFile::to_disk(std::string& error) {
   if (fd_ < 0) {
     error = failure(EBADF);
     return false;
@@ -366,39 +362,65 @@ bool TempFile::commit(std::string& error) {
   // data (XFS; ext4 without its replace-by-rename heuristic,
   // noauto_da_alloc). An error here is a write that never reached the
   // disk (EIO, or ENOSPC from delayed allocation).
-  int err = fsync(fd_) == 0 ? 0 : errno;
-  if (err == 0) {
-    // An unnamed file takes a name only with signals blocked until the
-    // rename takes it away again: no signal can end the process with the
-    // name left in the folder (SIGKILL aside).
-    SignalsBlocked blocked;
-    if (unnamed_) err = name_unnamed();
-    // After fsync a close that fails is a rare network filesystem's late
-    // error; the file is not trusted with the name then.
-    if (close(fd_) != 0 && err == 0) err = errno;
-    fd_ = -1;
-    if (err == 0 && renameat(folder_, name_.c_str(), folder_, leaf_.c_str()) != 0) err = errno;
-    if (err == 0) {
-      // The name is the target's now; the handler must not remove it.
-      release_slot(slot_);
-      slot_ = -1;
-      name_.clear();
-    }
-  }
-  if (err != 0) {
-    discard();
-    error = failure(reason(err));
+  if (fsync(fd_) == 0) return true;
+  error = failure(errno);
+  discard();
+  return false;
+}
+
+bool TempFile::prepare_name(std::string& error) {
+  if (fd_ < 0) {
+    error = failure(EBADF);
     return false;
   }
+  // An unnamed file takes a name only with signals held off until the
+  // rename takes it away again: no signal can end the process with the
+  // name left in the folder (SIGKILL aside).
+  int err = unnamed_ ? name_unnamed() : 0;
+  // After fsync a close that fails is a rare network filesystem's late
+  // error; the file is not trusted with the name then.
+  if (close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
+  if (err == 0) return true;
+  error = failure(reason(err));
+  discard();
+  return false;
+}
+
+bool TempFile::take_name(std::string& error) {
+  if (name_.empty()) {
+    error = failure(EBADF);
+    return false;
+  }
+  if (renameat(folder_, name_.c_str(), folder_, leaf_.c_str()) != 0) {
+    error = failure(errno);
+    discard();
+    return false;
+  }
+  // The name is the target's now; the handler must not remove it.
+  release_slot(slot_);
+  slot_ = -1;
+  name_.clear();
+  return true;
+}
+
+bool TempFile::sync_folder(std::string& error) {
   // The rename is a change of the folder, on the disk only once the folder
   // is synced; before that a crash can bring back the old entry, or none.
-  if (folder_readable_ && fsync(folder_) != 0 && errno != EINVAL) err = errno;
+  const int err = folder_readable_ && fsync(folder_) != 0 && errno != EINVAL ? errno : 0;
   discard();  // closes the folder; the file has gone to its name
-  if (err != 0) {
-    error = failure(err);
-    return false;
+  if (err == 0) return true;
+  error = failure(err);
+  return false;
+}
+
+bool TempFile::commit(std::string& error) {
+  if (!to_disk(error)) return false;
+  {
+    SignalsHeld held;
+    if (!prepare_name(error) || !take_name(error)) return false;
   }
-  return true;
+  return sync_folder(error);
 }
 
 void TempFile::discard() {

@@ -32,10 +32,24 @@
 // at once in a process; past that, create fails.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
 #include <utility>
+
+// Every catchable signal blocked while the object lives: what comes in
+// meanwhile is delivered when it goes.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 class TempFile {
  public:
@@ -52,30 +66,39 @@ class TempFile {
   // Creates the file in target's folder, with the target's permission bits
   // (set-id bits dropped), and its owner and group as far as this process
   // may set them, when it exists; else as a new file made there with 0666
-  // (less the umask, or as the folder's default ACL). When
-  // target is a symbolic link, the file it names is what commit replaces
-  // and the link stays. Fails (false, error set to one "error: " line
-  // naming target) when the folder is missing or not writable, when target
-  // is a link to a missing file, something other than a regular file, or a
-  // file this process may not write.
+  // (less the umask, or as the folder's default ACL). A symbolic link in
+  // target's path is followed as output_path.h says; when target itself is
+  // a link, the file it names is what commit replaces and the link stays.
+  // Fails (false, error set to one "error: " line naming target) when the
+  // folder is missing or not writable, when a link may not be followed or
+  // names a missing file, when the target is something other than a
+  // regular file, or a file this process may not write.
   bool create(const std::string& target, std::string& error);
 
   // The descriptor, open for reading and writing at offset 0; -1 before
   // create and after commit or discard.
   int fd() const { return fd_; }
 
-  // Puts the file in the target's place:
-  //   1. fsync of the file;
-  //   2. a name in the folder (linkat from /proc/self/fd, signals blocked
-  //      until step 3, when the file is unnamed);
-  //   3. rename over the target;
-  //   4. fsync of the folder, so that the new entry survives a crash.
+  // Puts the file in the target's place, in four steps that a caller with
+  // several files to commit together may take one by one:
+  //   1. to_disk: fsync of the file;
+  //   2. prepare_name: a name in the folder (linkat from /proc/self/fd,
+  //      when the file is unnamed) and the descriptor closed; with signals
+  //      held off (SignalsHeld) from here until step 3;
+  //   3. take_name: rename over the target;
+  //   4. sync_folder: fsync of the folder, so that the new entry survives a
+  //      crash.
   // A failure up to step 3 removes the file and leaves the target as it
   // was. A failure of step 4 (EIO, say) is reported the same way, but the
   // target already holds the new contents; a filesystem that cannot sync a
   // folder (EINVAL) is not a failure, and neither is a folder this process
   // may write but not read, which cannot be opened to be synced. Error is
-  // one "error: " line naming the target and the reason.
+  // one "error: " line naming the target and the reason. commit takes the
+  // four steps at once.
+  bool to_disk(std::string& error);
+  bool prepare_name(std::string& error);
+  bool take_name(std::string& error);
+  bool sync_folder(std::string& error);
   bool commit(std::string& error);
 
   // Closes and removes the file; the target is left as it was. Safe to call

@@ -25,12 +25,13 @@ bool TraceFile::write(const char* data, std::size_t size) {
   return error_ == 0;
 }
 
-bool TraceFile::commit(std::string& error) {
+bool TraceFile::to_disk(std::string& error) {
   temp_.set_subject("SNRL_TRACE=" + path_ + ": writing the trace failed");
   if (error_ != 0) {
     error = temp_.failure(error_);
     temp_.discard();
     return false;
   }
-  return temp_.commit(error);
+  return temp_.to_disk(error);
 }
+

@@ -15,10 +15,13 @@ class TraceFile final : public ByteStream {
   // "error: SNRL_TRACE=PATH: cannot create the trace file: REASON\n".
   bool create(const std::string& path, std::string& error);
   bool write(const char* data, std::size_t size) override;
-  // The trace is complete: the file takes its name. false with error set
-  // ("error: SNRL_TRACE=PATH: writing the trace failed: REASON\n") when a
-  // write failed before or the commit fails; the file is then removed.
-  bool commit(std::string& error);
+  // The trace is complete: the file on the disk under its temporary name,
+  // which file() then takes (TempFile's prepare_name, take_name,
+  // sync_folder). false with error set ("error: SNRL_TRACE=PATH: writing
+  // the trace failed: REASON\n") when a write failed before or the sync
+  // fails; the file is then removed.
+  bool to_disk(std::string& error);
+  TempFile& file() { return temp_; }
   // Removes the file; the target stays as it was.
   void discard() { temp_.discard(); }
 

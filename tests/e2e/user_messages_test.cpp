@@ -13,6 +13,8 @@
 #include "bad_input_fixture.h"
 #include "support/run_binary.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct MessageCase {
@@ -104,32 +106,50 @@ TEST(PipeOrder, BothStreamsInTheTerminalsOrder) {
 }
 
 // Without SDL 2 or libsndfile, the message names the package that brings
-// it; a .wav file needs no libsndfile. The library is hidden behind an
-// empty file in a mount namespace of the run's own.
+// it; a .wav file needs no libsndfile. A library that is there but fails to
+// load gets the loader's reason and no package: installing it again would
+// not help. In a mount namespace of the run's own, the library is taken
+// away by an overlay whose upper folder holds a whiteout for it, or hidden
+// behind an empty file (a library the loader finds but cannot load).
 TEST(MissingLibrary, NamesItsDebianPackage) {
   TempDir dir;
   dir.write("A.DAT", "\x80\x81");
+  fs::create_directories(dir.file("upper"));
+  fs::create_directories(dir.file("work"));
   struct Case {
     const char* library;
     const char* audio;
-    std::string err;  // empty: the run succeeds
+    bool missing;     // else an empty file in its place
+    std::string err;  // the end of the line; empty: the run succeeds
   };
   const Case cases[] = {
-      {"libSDL2-2.0.so.0", "device", "the package libsdl2-2.0-0 brings it); SNRL_AUDIO=FILE.wav writes a file instead.\n"},
-      {"libsndfile.so.1", "out.flac", "the package libsndfile1 brings it\n"},
-      {"libsndfile.so.1", "out.wav", ""},
+      {"libSDL2-2.0.so.0", "device", true,
+       "libSDL2-2.0.so.0: cannot open shared object file: No such file or directory; the package libsdl2-2.0-0 "
+       "brings it); SNRL_AUDIO=FILE.wav writes a file instead.\n"},
+      {"libsndfile.so.1", "out.flac", true,
+       "libsndfile.so.1: cannot open shared object file: No such file or directory; the package libsndfile1 brings "
+       "it\n"},
+      {"libsndfile.so.1", "out.wav", true, ""},
+      {"libSDL2-2.0.so.0", "device", false, "libSDL2-2.0.so.0: file too short); SNRL_AUDIO=FILE.wav writes a file instead.\n"},
+      {"libsndfile.so.1", "out.flac", false, "libsndfile.so.1: file too short\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.library);
-    const std::string script =
+    SCOPED_TRACE(std::string(c.library) + (c.missing ? " missing" : " empty"));
+    const std::string take_away =
+        "d=/usr/lib/x86_64-linux-gnu\n"
+        "[ -e \"$d/$1\" ] || exit 77\n"
+        "rm -rf \"$4/upper\" \"$4/work\" && mkdir \"$4/upper\" \"$4/work\" && mknod \"$4/upper/$1\" c 0 0 &&\n"
+        "  mount -t overlay overlay -o \"lowerdir=$d,upperdir=$4/upper,workdir=$4/work\" \"$d\" || exit 77\n";
+    const std::string hide =
         "for d in /lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu /lib /usr/lib; do\n"
         "  [ -e \"$d/$1\" ] && { mount --bind /dev/null \"$d/$1\" || exit 77; }\n"
-        "done\n"
-        "SNRL_AUDIO=$2 exec \"$3\" a\n";
-    const RunResult r = run_binary("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", c.library, c.audio, snrl_binary()},
-                                   {.cwd = dir.path()});
+        "done\n";
+    const std::string script = (c.missing ? take_away : hide) + "SNRL_AUDIO=$2 exec \"$3\" a\n";
+    const RunResult r =
+        run_binary("/usr/bin/unshare",
+                   {"-m", "sh", "-c", script, "sh", c.library, c.audio, snrl_binary(), dir.path()}, {.cwd = dir.path()});
     if (r.status == 77 || r.err.find("unshare failed") != std::string::npos)
-      GTEST_SKIP() << "no private mount namespace here: " << r.err;
+      GTEST_SKIP() << "no private mount namespace or overlay here: " << r.err;
     if (c.err.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(read_file(dir.file(c.audio)).substr(0, 4), "RIFF");
@@ -138,6 +158,7 @@ TEST(MissingLibrary, NamesItsDebianPackage) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
     EXPECT_TRUE(r.err.ends_with(c.err)) << r.err;
+    EXPECT_EQ(r.err.find("package") != std::string::npos, c.missing) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
 }
