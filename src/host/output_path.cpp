@@ -55,7 +55,7 @@ bool resolve_output_path(const std::string& target, OutputPath& out, std::string
   bool end_was_link = false;  // the final component named a link, followed
   bool stopped = false;        // a component could not be looked at
   bool exists = true;
-  while (!rest.empty()) {
+  while (!rest.empty() && !stopped) {
     std::string part = std::move(rest.front());
     rest.pop_front();
     if (part == ".") continue;
@@ -70,7 +70,6 @@ bool resolve_output_path(const std::string& target, OutputPath& out, std::string
     }
     const std::string folder = joined(absolute, done);
     done.push_back(part);
-    if (stopped) continue;
     struct stat st {};
     if (lstat(joined(absolute, done).c_str(), &st) != 0) {
       stopped = true;
@@ -108,6 +107,9 @@ bool resolve_output_path(const std::string& target, OutputPath& out, std::string
     if (rest.empty()) end_was_link = true;
     push_components(where, rest);
   }
+  // The rest as spelled, ".." included: past a component that is not
+  // there, only the kernel can say what the path means.
+  done.insert(done.end(), rest.begin(), rest.end());
   if (end_was_link && !exists) {
     reason = "a symbolic link to a missing file";
     return false;

@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, UnwritableOutput, testing::ValuesIn(output_cas
 struct SignalCase {
   const char* label;
   int sig;
-  bool device;  // else a file render
+  bool device;     // else a file render
+  int ignored = 0;  // a signal sent first, which the run must live through
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
@@ -231,7 +232,7 @@ class Interrupted : public testing::TestWithParam<SignalCase> {};
 
 // The largest wave at 1 kHz renders over a thousand seconds of sound, far
 // longer than the wait for its outputs to be open. Whatever signal ends the
-// run, SIGKILL included, the folder is left as it was, an existing trace
+// run (SIGPIPE does not), SIGKILL included, the folder is left as it was, an existing trace
 // too: the render and the trace go to files with no name until they are
 // complete.
 TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
@@ -249,6 +250,10 @@ TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
   const bool started =
       run.wait_until([&] { return open_temporary_files(run.pid(), dir.path()) == outputs; }, 10000);
   ASSERT_TRUE(started) << "the run did not get under way";
+  if (c.ignored) {
+    run.send_signal(c.ignored);
+    run.wait_until([] { return false; }, 100);
+  }
   run.send_signal(c.sig);
   const RunResult r = run.finish();
   EXPECT_EQ(r.signal, c.sig) << "status " << r.status << ": " << r.err;
@@ -258,7 +263,10 @@ TEST_P(Interrupted, EndsByTheSignalAndKeepsTheTarget) {
 
 const SignalCase signal_cases[] = {
     {"FileSigint", SIGINT, false},   {"FileSigterm", SIGTERM, false},     {"FileSighup", SIGHUP, false},
-    {"FileSigquit", SIGQUIT, false}, {"FileSigpipe", SIGPIPE, false},     {"FileSigalrm", SIGALRM, false},
+    {"FileSigquit", SIGQUIT, false}, {"FileSigalrm", SIGALRM, false},
+    // SIGPIPE is ignored: a reader that has gone is a failed write of
+    // standard output, reported with its line.
+    {"FileSigpipeIgnored", SIGTERM, false, SIGPIPE},
     {"FileSigusr1", SIGUSR1, false}, {"FileSigxcpu", SIGXCPU, false},     {"FileSigvtalrm", SIGVTALRM, false},
     {"FileSigkill", SIGKILL, false}, {"DeviceSigint", SIGINT, true},      {"DeviceSigterm", SIGTERM, true},
 };

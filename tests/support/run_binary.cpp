@@ -1,6 +1,7 @@
 #include "support/run_binary.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -83,7 +84,12 @@ RunningBinary::RunningBinary(const std::string& program, const std::vector<std::
   auto envp = pointers(env_strings);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
   const bool close_stdout = options.stdout_to == "-";
-  const char* stdout_path = options.stdout_to.empty() || close_stdout ? nullptr : options.stdout_to.c_str();
+  const bool broken_pipe = options.stdout_to == "|";
+  const char* stdout_path =
+      options.stdout_to.empty() || close_stdout || broken_pipe ? nullptr : options.stdout_to.c_str();
+  const bool close_stdin = options.stdin_closed;
+  const bool close_stderr = options.stderr_closed;
+  const uid_t user = options.user;
   int status_pipe[2];  // carries errno of a failed start; closed by a successful exec
   if (pipe2(status_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
@@ -99,6 +105,17 @@ RunningBinary::RunningBinary(const std::string& program, const std::vector<std::
       if (out > 2) close(out);
     }
     if (ok && close_stdout) close(1);
+    if (ok && broken_pipe) {
+      int unread[2];
+      ok = pipe(unread) == 0 && dup2(unread[1], 1) == 1;
+      if (ok) {
+        close(unread[0]);
+        close(unread[1]);
+      }
+    }
+    if (ok && close_stdin) close(0);
+    if (ok && close_stderr) close(2);
+    if (ok && user != 0) ok = setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
     if (ok) {
       const struct rlimit no_core {};
       ok = setrlimit(RLIMIT_CORE, &no_core) == 0;

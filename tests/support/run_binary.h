@@ -30,8 +30,15 @@ struct RunOptions {
   // test's own limit.
   std::uint64_t address_space_limit = 0;
   // Standard output: collected through a pipe (empty), or sent to this file
-  // instead (out stays empty), or closed ("-").
+  // instead (out stays empty), or closed ("-"), or a pipe that no one reads
+  // any more ("|": its reading end closed before the program starts).
   std::string stdout_to = {};
+  // Standard input and standard error closed, as `<&-` and `2>&-` do.
+  bool stdin_closed = false;
+  bool stderr_closed = false;
+  // Runs the program as this user (and group of the same number, no
+  // supplementary groups); 0 keeps the test's own. Needs root.
+  uid_t user = 0;
   // Standard output a terminal (a pseudo-terminal), as in an interactive
   // shell; out then holds what reached the terminal, newlines as the
   // terminal sends them ("\r\n").
@@ -64,6 +71,8 @@ class RunningBinary {
   bool wait_until(const std::function<bool()>& condition, int timeout_ms);
   void send_signal(int sig);
   pid_t pid() const { return pid_; }
+  // Standard output collected so far.
+  const std::string& out() const { return result_.out; }
   // Collects the rest of the output and reaps the child (SIGKILL at the
   // deadline of options.timeout_seconds from the start).
   RunResult finish();
