@@ -131,10 +131,20 @@ TEST_P(Clobbering, RefusedAndEveryFileKept) {
   dir.write(c.wave, noise(100));
   dir.write(TARGET, target_bytes);
   dir.write("trace.txt", "an earlier trace\n");
+  fs::create_directories(dir.file("sub"));
+  fs::create_symlink("song.wav", dir.file("alias.wav"));
+  fs::create_directory_symlink("sub", dir.file("subl"));
   const Snapshot before = snapshot(dir.path());
-  const RunResult r = run_binary(snrl_binary(), {"-d", c.wave}, {.env = c.env, .cwd = dir.path()});
+  // "{dir}" in a value or the line stands for the run's folder.
+  auto with_dir = [&](std::string text) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> env;
+  for (const auto& [name, value] : c.env) env.emplace_back(name, with_dir(value));
+  const RunResult r = run_binary(snrl_binary(), {"-d", c.wave}, {.env = env, .cwd = dir.path()});
   EXPECT_EQ(r.out, loaded(100) + playing + "\n");
-  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.err, with_dir(c.err));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(before == snapshot(dir.path())) << "left changed:" << differences(before, snapshot(dir.path()));
 }
@@ -148,6 +158,22 @@ const ClobberCase clobber_cases[] = {
      "error: SNRL_AUDIO=./song.wav is the wave being played; name another file.\n"},
     {"TraceOverTheSound", "a.dat", {{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", TARGET}},
      std::string("error: SNRL_TRACE and SNRL_AUDIO name the same file (") + TARGET + ").\n"},
+    // Two spellings of one file, whether it exists or not: the folder
+    // (device and inode) and the final name decide.
+    {"TraceOverTheNewSoundUpAndDown", "a.dat", {{"SNRL_AUDIO", "q.wav"}, {"SNRL_TRACE", "sub/../q.wav"}},
+     "error: SNRL_TRACE and SNRL_AUDIO name the same file (sub/../q.wav).\n"},
+    {"TraceOverTheNewSoundDotSlash", "a.dat", {{"SNRL_AUDIO", "y.wav"}, {"SNRL_TRACE", "./y.wav"}},
+     "error: SNRL_TRACE and SNRL_AUDIO name the same file (./y.wav).\n"},
+    {"TraceOverTheNewSoundFromTheRoot", "a.dat", {{"SNRL_AUDIO", "z.wav"}, {"SNRL_TRACE", "{dir}/z.wav"}},
+     "error: SNRL_TRACE and SNRL_AUDIO name the same file ({dir}/z.wav).\n"},
+    {"TraceOverTheNewSoundThroughAFolderLink", "a.dat", {{"SNRL_AUDIO", "sub/w.wav"}, {"SNRL_TRACE", "subl/w.wav"}},
+     "error: SNRL_TRACE and SNRL_AUDIO name the same file (subl/w.wav).\n"},
+    {"TraceOverTheSoundUpAndDown", "a.dat", {{"SNRL_AUDIO", TARGET}, {"SNRL_TRACE", std::string("sub/../") + TARGET}},
+     std::string("error: SNRL_TRACE and SNRL_AUDIO name the same file (sub/../") + TARGET + ").\n"},
+    {"SoundOverTheWaveThroughALink", "song.wav", {{"SNRL_AUDIO", "alias.wav"}},
+     "error: SNRL_AUDIO=alias.wav is the wave being played; name another file.\n"},
+    {"TraceOverTheWaveUpAndDown", "a.dat", {{"SNRL_AUDIO", "none"}, {"SNRL_TRACE", "sub/../a.dat"}},
+     "error: SNRL_TRACE=sub/../a.dat is the wave being played; name another file.\n"},
     {"TraceKeptWhenTheDeviceFails", "a.dat",
      {{"SNRL_AUDIO", "device"}, {"SDL_AUDIODRIVER", "nosuchdriver"}, {"SNRL_TRACE", "trace.txt"}},
      "error: no audio device could be opened (Audio target 'nosuchdriver' not available); SNRL_AUDIO=FILE.wav "
