@@ -54,7 +54,7 @@ bool resolve_output_path(const std::string& target, OutputPath& out, std::string
   int links = 0;
   bool end_was_link = false;  // the final component named a link, followed
   bool stopped = false;        // a component could not be looked at
-  bool exists = true;
+  int missing = 0;             // errno of the lstat that stopped it, 0 if none did
   while (!rest.empty() && !stopped) {
     std::string part = std::move(rest.front());
     rest.pop_front();
@@ -73,7 +73,7 @@ bool resolve_output_path(const std::string& target, OutputPath& out, std::string
     struct stat st {};
     if (lstat(joined(absolute, done).c_str(), &st) != 0) {
       stopped = true;
-      exists = false;
+      missing = errno;
       continue;
     }
     if (!S_ISLNK(st.st_mode)) continue;
@@ -110,12 +110,13 @@ bool resolve_output_path(const std::string& target, OutputPath& out, std::string
   // The rest as spelled, ".." included: past a component that is not
   // there, only the kernel can say what the path means.
   done.insert(done.end(), rest.begin(), rest.end());
-  if (end_was_link && !exists) {
-    reason = "a symbolic link to a missing file";
+  // A link to nothing would be replaced by a file of its own, the link
+  // lost.
+  if (end_was_link && missing != 0) {
+    reason = missing == ENOENT ? std::string("a symbolic link to a missing file") : std::strerror(missing);
     return false;
   }
   out.path = joined(absolute, done);
-  out.exists = exists && !stopped;
   if (done.empty() || done.back() == "..") {
     // The target is a folder itself ("." or "/"): it has no name in a
     // folder to take, and opening it as a file says so.

@@ -18,7 +18,6 @@ struct OutputPath {
   std::string path;    // the target with no link left in it
   std::string folder;  // path's folder: ".", "/" or a path
   std::string leaf;    // path's last component: the name the file takes there
-  bool exists = false;  // path names an existing entry (any kind)
 };
 
 // Resolves target. false, with reason set to a text for "cannot write
