@@ -1,7 +1,5 @@
 #include "host/temp_file.h"
 
-#include "host/output_path.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -15,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "host/output_path.h"
 
 namespace {
 
