@@ -17,12 +17,7 @@ namespace {
 
 const std::string banner =
     "Sonorel for PC-9800  Version 1.01 94-10-17\n"
-    "snrl 1.01 on an emulated PC-9800, set from the environment:\n"
-    "  SNRL_AUDIO=device|device:NAME|device:?|none|FILE.wav|FILE.flac  sound (device)\n"
-    "  SNRL_CLOCK=2.4576|1.9968  timer clock in MHz (2.4576)\n"
-    "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
-    "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
-    "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n"
+    "emulated PC-9800: SNRL_{AUDIO,CLOCK,RATE,SPEAKER,TRACE,PROGRESS}; see man snrl\n"
     "\n"
     "usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n"
     "\t-f<n>: sampling frequency(1.0-44.1[KHz], default = 22.05)\n"
