@@ -69,6 +69,9 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
   const char* audio_why = ": expected device, device:NAME, device:?, none, or a file name ending in .wav or .flac\n";
   const char* rate_why = ": expected a whole number of samples per second from 8000 to 192000\n";
   const char* clock_why = ": expected 2.4576 or 1.9968 (the timer clock in MHz)\n";
+  const char* stream_why =
+      "standard output and error carry the program's own lines, and an output is a file written beside its target "
+      "and renamed over it; name a file\n";
   const Bad bad[] = {
       {{"", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO is set but empty\n"},
       {{"speaker", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=speaker"},
@@ -91,6 +94,13 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
       {{nullptr, nullptr, "48k", nullptr}, "error: SNRL_RATE=48k"},
       {{nullptr, nullptr, "4294967296048000", nullptr}, "error: SNRL_RATE=4294967296048000"},
       {{nullptr, nullptr, nullptr, ""}, "error: SNRL_TRACE is set but empty\n"},
+      // The standard streams, both outputs alike.
+      {{"-", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=-: "},
+      {{"/dev/stdout", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=/dev/stdout: "},
+      {{"/dev/stderr", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=/dev/stderr: "},
+      {{nullptr, nullptr, nullptr, "-"}, "error: SNRL_TRACE=-: "},
+      {{nullptr, nullptr, nullptr, "/dev/stdout"}, "error: SNRL_TRACE=/dev/stdout: "},
+      {{nullptr, nullptr, nullptr, "/dev/stderr"}, "error: SNRL_TRACE=/dev/stderr: "},
       {{nullptr, nullptr, nullptr, nullptr, ""}, "error: SNRL_PROGRESS is set but empty\n"},
       {{nullptr, nullptr, nullptr, nullptr, "yes"}, "error: SNRL_PROGRESS=yes: expected on or off\n"},
   };
@@ -100,7 +110,8 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
     EXPECT_FALSE(parse_settings(b.text, s, error)) << b.error;
     std::string expected = b.error;
     if (expected.back() != '\n') {
-      const char* why = expected.starts_with("error: SNRL_AUDIO") ? audio_why
+      const char* why = expected.ends_with(": ")                    ? stream_why
+                        : expected.starts_with("error: SNRL_AUDIO") ? audio_why
                         : expected.starts_with("error: SNRL_RATE") ? rate_why
                                                                     : clock_why;
       expected += why;
