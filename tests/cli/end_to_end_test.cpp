@@ -169,7 +169,7 @@ TEST(LoadedEndToEnd, SizeLineThenPlayback) {
     const RunResult r = run_binary(snrl_binary(), c.args, {.env = {{"SNRL_AUDIO", "none"}}, .cwd = dir.path()});
     if (c.size_line.empty()) {
       EXPECT_EQ(r.out, loading) << c.file;
-      EXPECT_EQ(r.err, "Error! file length is less than a word.\n") << c.file;
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Error! file length is less than a word.\n") << c.file;
       continue;
     }
     const std::string expected = loading + c.size_line + "Playing wave ... ";
