@@ -216,7 +216,9 @@ TEST(PipeOrder, BothStreamsInTheTerminalsOrder) {
 
 // Without SDL 2 or libsndfile, the message names the package that brings
 // it; a .wav file needs no libsndfile. The library is hidden behind an
-// empty file in a mount namespace of the run's own.
+// empty file in a mount namespace of the run's own; a library that is there
+// but not SDL 2 (another one under its name) is reported with the loader's
+// reason and the package too.
 TEST(MissingLibrary, NamesItsDebianPackage) {
   TempDir dir;
   dir.write("A.DAT", "\x80\x81");
@@ -224,9 +226,15 @@ TEST(MissingLibrary, NamesItsDebianPackage) {
     const char* library;
     const char* audio;
     std::string err;  // empty: the run succeeds
+    const char* in_its_place = "/dev/null";  // what the library's name then opens: a library of the same folder
   };
   const Case cases[] = {
       {"libSDL2-2.0.so.0", "device", "the package libsdl2-2.0-0 brings it); SNRL_AUDIO=FILE.wav writes a file instead.\n"},
+      // Present but not SDL 2: another library under its name.
+      {"libSDL2-2.0.so.0", "device",
+       "undefined symbol: SDL_GetError; the package libsdl2-2.0-0 brings it); SNRL_AUDIO=FILE.wav writes a file "
+       "instead.\n",
+       "libz.so.1"},
       {"libsndfile.so.1", "out.flac", "the package libsndfile1 brings it\n"},
       {"libsndfile.so.1", "out.wav", ""},
   };
@@ -234,11 +242,13 @@ TEST(MissingLibrary, NamesItsDebianPackage) {
     SCOPED_TRACE(c.library);
     const std::string script =
         "for d in /lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu /lib /usr/lib; do\n"
-        "  [ -e \"$d/$1\" ] && { mount --bind /dev/null \"$d/$1\" || exit 77; }\n"
+        "  p=$4; [ \"$p\" = /dev/null ] || p=$d/$4\n"
+        "  [ -e \"$d/$1\" ] && { mount --bind \"$p\" \"$d/$1\" || exit 77; }\n"
         "done\n"
         "SNRL_AUDIO=$2 exec \"$3\" a\n";
-    const RunResult r = run_binary("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", c.library, c.audio, snrl_binary()},
-                                   {.cwd = dir.path()});
+    const RunResult r =
+        run_binary("/usr/bin/unshare", {"-m", "sh", "-c", script, "sh", c.library, c.audio, snrl_binary(), c.in_its_place},
+                   {.cwd = dir.path()});
     if (r.status == 77 || r.err.find("unshare failed") != std::string::npos)
       GTEST_SKIP() << "no private mount namespace here: " << r.err;
     if (c.err.empty()) {
