@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <span>
 #include <cerrno>
 #include <vector>
 
@@ -81,11 +82,54 @@ sf_count_t io_tell(void* user) {
 }
 
 // The .wav file is written here (sound/wav_format.h), libsndfile being
-// loaded only for FLAC: loading it maps its codec libraries too (FLAC,
+// loaded only for the other formats: loading it maps its codec libraries too (FLAC,
 // Vorbis, Opus, MPEG audio, LAME), which was most of a short render's start
 // (bench/render/README.md), for a format that is a header and the samples.
 // The largest render (the longest wave at 1 kHz, to 192 kHz) is some 400 MB,
 // so the lengths fit their 32 bits.
+
+// The formats by the target's suffix, and the rates each takes: an empty
+// list takes the rate asked for. Opus encodes at 8, 12, 16, 24 and 48 kHz and
+// MPEG audio at the nine rates of MPEG-1 and 2 up to 48 kHz: the sound is
+// made at the first of them at or above the rate asked for, or at the
+// highest above it, since the machine's sound is made at any rate as easily
+// and resampling would only lose some of it.
+//
+// The lossy formats' quality is libsndfile's compression level (0 the best,
+// 1 the smallest), chosen for this mono sound, where speech and a beeper's
+// square waves keep their edges: at 48 kHz Vorbis gives some 90 kbit/s,
+// Opus 64 and MP3 80 (bench figures: README's table of outputs).
+struct FileFormat {
+  const char* suffix;
+  int sndfile_format;  // 0: the .wav file written here
+  std::span<const std::uint32_t> rates;
+  double compression_level;  // negative: lossless, none to set
+};
+
+constexpr std::uint32_t OPUS_RATES[] = {8000, 12000, 16000, 24000, 48000};
+constexpr std::uint32_t MPEG_RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+constexpr FileFormat FILE_FORMATS[] = {
+    {".wav", 0, {}, -1},
+    {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {}, -1},
+    {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {}, 0.4},
+    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, OPUS_RATES, 0.77},
+    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, MPEG_RATES, 0.4},
+};
+
+const FileFormat* format_of(const std::string& path) {
+  for (const FileFormat& format : FILE_FORMATS) {
+    if (ends_with_ignoring_case(path, format.suffix)) return &format;
+  }
+  return nullptr;
+}
+
+std::uint32_t rate_for(const FileFormat& format, std::uint32_t asked) {
+  for (std::uint32_t rate : format.rates) {
+    if (rate >= asked) return rate;
+  }
+  return format.rates.empty() ? asked : format.rates.back();
+}
 
 // Samples go to libsndfile in batches of this many: a render chunk is a few
 // hundred samples, and a write(2) per chunk would cost more than making them.
@@ -93,7 +137,7 @@ constexpr std::size_t WRITE_BATCH = 32768;
 
 class FileSink final : public Sink {
  public:
-  explicit FileSink(std::uint32_t rate) : rate_(rate) {}
+  FileSink(const FileFormat& format, std::uint32_t rate) : format_(format), rate_(rate) {}
   ~FileSink() override { abandon(); }
 
   bool open(const std::string& path, std::string& error);
@@ -117,10 +161,11 @@ class FileSink final : public Sink {
   // The .wav file's own writes, through io_: false once one has failed.
   bool write_wav(const void* data, std::size_t bytes, off_t at);
 
+  const FileFormat& format_;
   const std::uint32_t rate_;
   TempFile temp_;
   FileIo io_;
-  bool wav_ = false;               // a .wav file, written here; else FLAC through libsndfile
+  bool wav_ = false;               // a .wav file, written here; else through libsndfile
   bool open_ = false;              // between a successful open and finish or abandon
   std::uint64_t wav_bytes_ = 0;    // the .wav file's samples so far, in bytes
   const SndfileCalls* sf_ = nullptr;
@@ -145,15 +190,10 @@ bool FileSink::write_wav(const void* data, std::size_t bytes, off_t at) {
 }
 
 bool FileSink::open(const std::string& path, std::string& error) {
-  const bool flac = ends_with_ignoring_case(path, ".flac");
-  if (!flac && !ends_with_ignoring_case(path, ".wav")) {
-    error = "error: cannot write " + path + ": the name must end in .wav or .flac\n";
-    return false;
-  }
   if (!temp_.create(path, error)) return false;
   io_.fd = temp_.fd();
   pending_.reserve(WRITE_BATCH + rate_ / 50);
-  if (!flac) {
+  if (format_.sndfile_format == 0) {
     // The header's lengths are written at finish.
     wav_ = true;
     const auto header = wav_header(rate_, 0);
@@ -177,12 +217,16 @@ bool FileSink::open(const std::string& path, std::string& error) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate_);
   info.channels = 1;
-  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  info.format = format_.sndfile_format;
   file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
   if (!file_ || io_.error != 0) {
     error = failure(sf_->strerror(file_));
     abandon();
     return false;
+  }
+  if (format_.compression_level >= 0) {
+    double level = format_.compression_level;
+    sf_->command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -259,7 +303,12 @@ void FileSink::abandon() {
 }  // namespace
 
 std::unique_ptr<Sink> open_file_sink(const std::string& path, std::uint32_t rate, std::string& error) {
-  auto sink = std::make_unique<FileSink>(rate);
+  const FileFormat* format = format_of(path);
+  if (!format) {
+    error = "error: cannot write " + path + ": the name must end in .wav, .flac, .ogg, .opus or .mp3\n";
+    return nullptr;
+  }
+  auto sink = std::make_unique<FileSink>(*format, rate_for(*format, rate));
   if (!sink->open(path, error)) return nullptr;
   return sink;
 }

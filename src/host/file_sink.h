@@ -1,6 +1,7 @@
-// Samples into a .wav (16-bit PCM) or .flac (16-bit) file, mono, as fast as
-// the machine makes them: the .wav file written here, the .flac file
-// through libsndfile, which is loaded only then.
+// Samples into a .wav (16-bit PCM), .flac (16-bit), .ogg (Vorbis), .opus
+// (Opus in Ogg) or .mp3 (MPEG-1/2 layer III) file, mono, as fast as the
+// machine makes them: the .wav file written here, the others through
+// libsndfile, which is loaded only then.
 //
 // The file is written beside its target as a temporary file (temp_file.h)
 // and takes the target's name only at finish(), once complete and on the
@@ -17,8 +18,10 @@
 
 #include "sound/sink.h"
 
-// path must end in .wav or .flac (any case). Fails before any sample with
+// path must end in .wav, .flac, .ogg, .opus or .mp3 (any case). The sink's
+// rate is rate, or for Opus and MP3 the first rate the format takes at or
+// above it (the highest, 48000, above that). Fails before any sample with
 // one "error: " line naming the path and the reason: a missing or
 // unwritable folder, a target that is not a regular file or may not be
-// written, libsndfile missing for a .flac file.
+// written, libsndfile missing for a format it writes.
 std::unique_ptr<Sink> open_file_sink(const std::string& path, std::uint32_t rate, std::string& error);

@@ -12,11 +12,11 @@ std::string bad(const char* name, const char* value, const char* why) {
   return std::string("error: ") + name + "=" + value + ": " + why + "\n";
 }
 
-// A file name with something before its .wav or .flac, in the name's last
-// component.
+// A file name with something before its .wav, .flac, .ogg, .opus or .mp3,
+// in the name's last component.
 bool audio_file_name(const char* value) {
   const std::string_view v(value);
-  for (std::string_view ext : {".wav", ".flac"}) {
+  for (std::string_view ext : {".wav", ".flac", ".ogg", ".opus", ".mp3"}) {
     if (!ends_with_ignoring_case(v, ext)) continue;
     const std::string_view stem = v.substr(0, v.size() - ext.size());
     return !stem.empty() && !stem.ends_with('/');
@@ -60,7 +60,7 @@ bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
     s.audio_path = v;
   } else {
     error = bad("SNRL_AUDIO", value,
-                "expected device, device:NAME, device:?, none, or a file name ending in .wav or .flac");
+                "expected device, device:NAME, device:?, none, or a file name ending in .wav, .flac, .ogg, .opus or .mp3");
     return false;
   }
   return true;
