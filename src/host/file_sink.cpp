@@ -98,7 +98,7 @@ sf_count_t io_tell(void* user) {
 // The lossy formats' quality is libsndfile's compression level (0 the best,
 // 1 the smallest), chosen for this mono sound, where speech and a beeper's
 // square waves keep their edges: at 48 kHz Vorbis gives some 90 kbit/s,
-// Opus 64 and MP3 80 (bench figures: README's table of outputs).
+// Opus 64 and MP3 80.
 struct FileFormat {
   const char* suffix;
   int sndfile_format;  // 0: the .wav file written here
