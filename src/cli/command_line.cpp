@@ -14,6 +14,14 @@ CommandLine ending(Outcome outcome) {
   return result;
 }
 
+// -f or -o with nothing after the letter, and what came next.
+CommandLine needs_value(Outcome outcome, std::string_view group, std::span<const char* const> argv, std::size_t a) {
+  CommandLine result = ending(outcome);
+  result.option_group = std::string(group);
+  if (a + 1 < argv.size()) result.next_argument = argv[a + 1];
+  return result;
+}
+
 // The name as typed must fit the buffer with its NUL; the default extension
 // is checked for room when it is added.
 constexpr std::size_t WAVE_NAME_MAX_TYPED = WAVE_NAME_SIZE - 1;
@@ -48,11 +56,11 @@ CommandLine parse_command_line(std::span<const char* const> argv, CharSet charse
       } else if (letter == 'w') {
         options.format = FORMAT_LINEAR16;
       } else if (letter == 'f') {
-        if (rest.empty()) return ending(Outcome::f_needs_value);
+        if (rest.empty()) return needs_value(Outcome::f_needs_value, arg, argv, a);
         options.frequency = read_frequency(rest);
         break;
       } else if (letter == 'o') {
-        if (rest.empty()) return ending(Outcome::o_needs_value);
+        if (rest.empty()) return needs_value(Outcome::o_needs_value, arg, argv, a);
         const std::int16_t value = read_output(rest);
         options.output = (value == 0 || value == 1) ? value : OUTPUT_INVALID;
         break;
@@ -70,7 +78,8 @@ CommandLine parse_command_line(std::span<const char* const> argv, CharSet charse
 
   // Not (in range), so that a value that compares unordered fails too.
   if (!(options.frequency >= FREQUENCY_MIN && options.frequency <= FREQUENCY_MAX)) {
-    return ending(Outcome::frequency_out_of_range);
+    result.outcome = Outcome::frequency_out_of_range;
+    return result;
   }
   if (options.output == OUTPUT_INVALID) return ending(Outcome::invalid_output_port);
   if (wave_name.empty()) return ending(Outcome::wavename_not_specified);
@@ -82,6 +91,7 @@ CommandLine parse_command_line(std::span<const char* const> argv, CharSet charse
   if (!add_default_ext(options.wave_name, sizeof options.wave_name, ".DAT", charset)) {
     return ending(Outcome::wavename_too_long);
   }
+  std::memcpy(options.typed_name, options.wave_name, sizeof options.typed_name);
   upper_name(options.wave_name, charset);
 
   if (options.format == FORMAT_BY_EXTENSION) {

@@ -12,8 +12,9 @@
 struct CommandLine {
   Outcome outcome = Outcome::run;
   std::string option_character;  // for invalid_option: the offending character's bytes
-  std::string option_group;      // for invalid_option: the whole argument it stands in
-  PlayOptions options;           // complete only when outcome is run
+  std::string option_group;      // for invalid_option and a missing value: the whole argument
+  const char* next_argument = nullptr;  // for a missing value: the argument after the group, if any
+  PlayOptions options;           // complete only when outcome is run; the frequency read when it is out of range
 };
 
 // Reads argv[1 ..] (argv[0] is the program) and decides. Options and their

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "version.h"
 
 namespace {
 
@@ -42,16 +41,10 @@ int exit_status(Outcome outcome) { return text_of(outcome).status; }
 
 void print_usage(std::FILE* stream) {
   std::fprintf(stream, "Sonorel for PC-9800  %s\n", VERSION_TEXT);
-  // The machine under the program, and its settings with their values and
-  // defaults: what the environment may set, since the command line is the
-  // program's.
-  std::fputs("snrl " SNRL_VERSION " on an emulated PC-9800, set from the environment:\n"
-             "  SNRL_AUDIO=device|device:NAME|device:?|none|FILE.wav|FILE.flac  sound (device)\n"
-             "  SNRL_CLOCK=2.4576|1.9968  timer clock in MHz (2.4576)\n"
-             "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
-             "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
-             "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n",
-             stream);
+  // The machine under the program and the settings the environment gives
+  // it (the command line is the program's), in one line under 80 columns;
+  // their values and defaults are in the manual.
+  std::fputs("emulated PC-9800: SNRL_{AUDIO,CLOCK,RATE,SPEAKER,TRACE,PROGRESS}; see man snrl\n", stream);
   std::fputs("\n", stream);
   std::fputs("usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n", stream);
   std::fputs("\t-f<n>: sampling frequency(1.0-44.1[KHz], default = 22.05)\n", stream);

@@ -26,4 +26,7 @@ struct PlayOptions {
   OutputPort output = 0;
   WaveFormat format = FORMAT_BY_EXTENSION;
   char wave_name[WAVE_NAME_SIZE] = {};  // NUL-terminated; upper-cased once the parser is done
+  // wave_name as typed, the default extension added: what a note shows of
+  // a name that is not found.
+  char typed_name[WAVE_NAME_SIZE] = {};
 };

@@ -49,6 +49,7 @@ int run_sequence(const PlayOptions& options, CharSet charset) {
   // Host additions that change nothing the player does: what a RIFF header
   // at the file's start says, and the wave's length for the time played
   // on a terminal.
+  note_case_twins(options, charset);
   note_riff_header(options.wave_name, sixteen_bit, charset);
   host().wave_loaded(count);
 

@@ -30,6 +30,12 @@ std::string sdl_reason(const SdlAudio& sdl) {
 // handler set here applies to its calls too.
 extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
+// SDL's own log lines (the disk driver's notice, a backend's warnings) go
+// to standard error while the "Playing wave ... " line is open there on a
+// terminal, and would land inside it. A failure reaches the user through
+// SDL's reason.
+extern "C" void ignore_sdl_log(void*, int, SDL_LogPriority, const char*) {}
+
 void quieten_alsa() {
   static bool done = false;
   if (done) return;
@@ -65,6 +71,7 @@ const SdlAudio* start_audio(std::string& error) {
   // SDL would otherwise turn SIGINT and SIGTERM into quit events that
   // nobody reads; the program is to end by them as usual.
   sdl->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  sdl->LogSetOutputFunction(ignore_sdl_log, nullptr);
   quieten_alsa();
   if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = "error: no audio device could be opened (" + sdl_reason(*sdl) + ")" + ADVICE;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <span>
 #include <cerrno>
 #include <vector>
 
@@ -81,11 +82,54 @@ sf_count_t io_tell(void* user) {
 }
 
 // The .wav file is written here (sound/wav_format.h), libsndfile being
-// loaded only for FLAC: loading it maps its codec libraries too (FLAC,
+// loaded only for the other formats: loading it maps its codec libraries too (FLAC,
 // Vorbis, Opus, MPEG audio, LAME), which was most of a short render's start
 // (bench/render/README.md), for a format that is a header and the samples.
 // The largest render (the longest wave at 1 kHz, to 192 kHz) is some 400 MB,
 // so the lengths fit their 32 bits.
+
+// The formats by the target's suffix, and the rates each takes: an empty
+// list takes the rate asked for. Opus encodes at 8, 12, 16, 24 and 48 kHz and
+// MPEG audio at the nine rates of MPEG-1 and 2 up to 48 kHz: the sound is
+// made at the first of them at or above the rate asked for, or at the
+// highest above it, since the machine's sound is made at any rate as easily
+// and resampling would only lose some of it.
+//
+// The lossy formats' quality is libsndfile's compression level (0 the best,
+// 1 the smallest), chosen for this mono sound, where speech and a beeper's
+// square waves keep their edges: at 48 kHz Vorbis gives some 90 kbit/s,
+// Opus 64 and MP3 80.
+struct FileFormat {
+  const char* suffix;
+  int sndfile_format;  // 0: the .wav file written here
+  std::span<const std::uint32_t> rates;
+  double compression_level;  // negative: lossless, none to set
+};
+
+constexpr std::uint32_t OPUS_RATES[] = {8000, 12000, 16000, 24000, 48000};
+constexpr std::uint32_t MPEG_RATES[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+constexpr FileFormat FILE_FORMATS[] = {
+    {".wav", 0, {}, -1},
+    {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {}, -1},
+    {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {}, 0.4},
+    {".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, OPUS_RATES, 0.77},
+    {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, MPEG_RATES, 0.4},
+};
+
+const FileFormat* format_of(const std::string& path) {
+  for (const FileFormat& format : FILE_FORMATS) {
+    if (ends_with_ignoring_case(path, format.suffix)) return &format;
+  }
+  return nullptr;
+}
+
+std::uint32_t rate_for(const FileFormat& format, std::uint32_t asked) {
+  for (std::uint32_t rate : format.rates) {
+    if (rate >= asked) return rate;
+  }
+  return format.rates.empty() ? asked : format.rates.back();
+}
 
 // Samples go to libsndfile in batches of this many: a render chunk is a few
 // hundred samples, and a write(2) per chunk would cost more than making them.
@@ -94,8 +138,8 @@ constexpr std::size_t WRITE_BATCH = 32768;
 class FileSink final : public Sink {
  public:
   // Writes into file; names it at finish when it is the sink's own.
-  FileSink(std::uint32_t rate, std::unique_ptr<TempFile> own, TempFile& file)
-      : rate_(rate), own_(std::move(own)), temp_(file) {}
+  FileSink(const FileFormat& format, std::uint32_t rate, std::unique_ptr<TempFile> own, TempFile& file)
+      : format_(format), rate_(rate), own_(std::move(own)), temp_(file) {}
   ~FileSink() override { abandon(); }
 
   bool open(const std::string& path, std::string& error);
@@ -123,11 +167,12 @@ class FileSink final : public Sink {
   // name too, a borrowed one is left for its owner to name.
   bool complete(std::string& error) { return own_ ? temp_.commit(error) : temp_.to_disk(error); }
 
+  const FileFormat& format_;
   const std::uint32_t rate_;
   const std::unique_ptr<TempFile> own_;  // null when the file is borrowed
   TempFile& temp_;
   FileIo io_;
-  bool wav_ = false;               // a .wav file, written here; else FLAC through libsndfile
+  bool wav_ = false;               // a .wav file, written here; else through libsndfile
   bool open_ = false;              // between a successful open and finish or abandon
   std::uint64_t wav_bytes_ = 0;    // the .wav file's samples so far, in bytes
   const SndfileCalls* sf_ = nullptr;
@@ -152,15 +197,10 @@ bool FileSink::write_wav(const void* data, std::size_t bytes, off_t at) {
 }
 
 bool FileSink::open(const std::string& path, std::string& error) {
-  const bool flac = ends_with_ignoring_case(path, ".flac");
-  if (!flac && !ends_with_ignoring_case(path, ".wav")) {
-    error = "error: cannot write " + path + ": the name must end in .wav or .flac\n";
-    return false;
-  }
   if (!temp_.create(path, error)) return false;
   io_.fd = temp_.fd();
   pending_.reserve(WRITE_BATCH + rate_ / 50);
-  if (!flac) {
+  if (format_.sndfile_format == 0) {
     // The header's lengths are written at finish.
     wav_ = true;
     const auto header = wav_header(rate_, 0);
@@ -184,12 +224,16 @@ bool FileSink::open(const std::string& path, std::string& error) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate_);
   info.channels = 1;
-  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  info.format = format_.sndfile_format;
   file_ = sf_->open_virtual(&vio, SFM_WRITE, &info, &io_);
   if (!file_ || io_.error != 0) {
     error = failure(sf_->strerror(file_));
     abandon();
     return false;
+  }
+  if (format_.compression_level >= 0) {
+    double level = format_.compression_level;
+    sf_->command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
   }
   // Out-of-range values saturate instead of wrapping around.
   sf_->command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -263,19 +307,29 @@ void FileSink::abandon() {
   io_.fd = -1;
 }
 
-}  // namespace
-
-std::unique_ptr<Sink> open_file_sink(const std::string& path, std::uint32_t rate, std::string& error) {
-  auto own = std::make_unique<TempFile>();
-  TempFile& file = *own;
-  auto sink = std::make_unique<FileSink>(rate, std::move(own), file);
+// The sink for path, writing into borrowed when it is given, else into a
+// file of its own.
+std::unique_ptr<Sink> open_file_sink(TempFile* borrowed, const std::string& path, std::uint32_t rate,
+                                     std::string& error) {
+  const FileFormat* format = format_of(path);
+  if (!format) {
+    error = "error: cannot write " + path + ": the name must end in .wav, .flac, .ogg, .opus or .mp3\n";
+    return nullptr;
+  }
+  std::unique_ptr<TempFile> own = borrowed ? nullptr : std::make_unique<TempFile>();
+  TempFile& file = borrowed ? *borrowed : *own;
+  auto sink = std::make_unique<FileSink>(*format, rate_for(*format, rate), std::move(own), file);
   if (!sink->open(path, error)) return nullptr;
   return sink;
 }
 
+}  // namespace
+
+std::unique_ptr<Sink> open_file_sink(const std::string& path, std::uint32_t rate, std::string& error) {
+  return open_file_sink(nullptr, path, rate, error);
+}
+
 std::unique_ptr<Sink> open_file_sink(TempFile& file, const std::string& path, std::uint32_t rate,
                                      std::string& error) {
-  auto sink = std::make_unique<FileSink>(rate, nullptr, file);
-  if (!sink->open(path, error)) return nullptr;
-  return sink;
+  return open_file_sink(&file, path, rate, error);
 }

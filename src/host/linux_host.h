@@ -28,6 +28,9 @@ class LinuxHost final : public Host {
   ~LinuxHost() override;
 
   std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
+  DiskName disk_name(const char* name, std::string_view typed, CharSet charset) override {
+    return files_.disk_name(name, typed, charset);
+  }
   // Throws a MachineFault with the line to print when an output cannot be
   // opened or would overwrite a file it must not, std::bad_alloc without
   // memory; whatever was opened is then removed again.

@@ -1,5 +1,7 @@
 #include "host/sdl_audio.h"
 
+#include <dlfcn.h>
+
 #include "host/shared_library.h"
 
 namespace {
@@ -8,7 +10,7 @@ namespace {
 constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
 constexpr const char* SDL_PACKAGE = "libsdl2-2.0-0";
 
-bool bind_all(const SharedLibrary& library, SdlAudio& found, std::string& reason) {
+bool bind_calls(const SharedLibrary& library, SdlAudio& found, std::string& reason) {
   return library.bind("SDL_GetError", found.GetError, reason) &&
          library.bind("SDL_SetHintWithPriority", found.SetHintWithPriority, reason) &&
          library.bind("SDL_InitSubSystem", found.InitSubSystem, reason) &&
@@ -21,7 +23,18 @@ bool bind_all(const SharedLibrary& library, SdlAudio& found, std::string& reason
          library.bind("SDL_GetQueuedAudioSize", found.GetQueuedAudioSize, reason) &&
          library.bind("SDL_ClearQueuedAudio", found.ClearQueuedAudio, reason) &&
          library.bind("SDL_GetNumAudioDevices", found.GetNumAudioDevices, reason) &&
-         library.bind("SDL_GetAudioDeviceName", found.GetAudioDeviceName, reason);
+         library.bind("SDL_GetAudioDeviceName", found.GetAudioDeviceName, reason) &&
+         library.bind("SDL_LogSetOutputFunction", found.LogSetOutputFunction, reason);
+}
+
+bool bind_all(const SharedLibrary& library, SdlAudio& found, std::string& reason) {
+  const bool bound = bind_calls(library, found, reason);
+  if (!bound) {
+    // A library by that name that lacks SDL's calls is not SDL 2 as the
+    // package installs it: the loader's own words say what it lacks.
+    if (const char* why = dlerror()) reason = why;
+  }
+  return bound;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct SdlAudio {
   decltype(&SDL_ClearQueuedAudio) ClearQueuedAudio;
   decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices;
   decltype(&SDL_GetAudioDeviceName) GetAudioDeviceName;
+  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
 };
 
 // SDL2's calls, the library loaded on the first call and kept for the rest

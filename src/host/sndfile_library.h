@@ -3,7 +3,7 @@
 //
 // Linked, libsndfile brings its codec libraries (FLAC, Vorbis, Opus, MPEG
 // audio, LAME), which the dynamic loader would find, map and relocate at
-// every start, before main. Loaded when a .flac file opens, only a run that
+// every start, before main. Loaded when a .flac, .ogg, .opus or .mp3 file opens, only a run that
 // writes one pays for them (file_sink.cpp writes .wav files itself).
 #pragma once
 

@@ -11,10 +11,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/char_set.h"
 
 class Machine;
+
+// A name as the notes show it: the files a DOS-style lookup found, as they
+// are spelled on disk.
+struct DiskName {
+  // The components found, as spelled on disk, then from the first that was
+  // not the rest as typed; `/` between them, as a shell takes a path.
+  std::string path;
+  bool found = false;  // every component was found
+  // The other entries beside the last component that differ from it only
+  // in letter case, in byte order.
+  std::vector<std::string> case_twins;
+};
 
 class Host {
  public:
@@ -26,6 +40,16 @@ class Host {
   // MS-DOS's open for reading: name resolved as DOS would find it on this
   // host (dos_open_read below). Null on failure, errno set.
   virtual std::FILE* open_read(const char* name, CharSet charset) = 0;
+
+  // name (an opened name, upper-cased) as dos_open_read resolves it on this
+  // host, typed (the same bytes before upper-casing) where it finds nothing.
+  // A host without folders of its own shows the name as typed.
+  virtual DiskName disk_name(const char* name, std::string_view typed, CharSet charset) {
+    (void)charset;
+    DiskName shown;
+    shown.path = typed.size() == std::string_view(name).size() ? std::string(typed) : std::string(name);
+    return shown;
+  }
 
   // The machine is switched on: called by the program's first hardware
   // operation (pc98.h), which then acts on the machine returned until the

@@ -12,17 +12,28 @@ std::string bad(const char* name, const char* value, const char* why) {
   return std::string("error: ") + name + "=" + value + ": " + why + "\n";
 }
 
-// A file name with something before its .wav or .flac, in the name's last
-// component.
+// A file name with something before its .wav, .flac, .ogg, .opus or .mp3,
+// in the name's last component.
 bool audio_file_name(const char* value) {
   const std::string_view v(value);
-  for (std::string_view ext : {".wav", ".flac"}) {
+  for (std::string_view ext : {".wav", ".flac", ".ogg", ".opus", ".mp3"}) {
     if (!ends_with_ignoring_case(v, ext)) continue;
     const std::string_view stem = v.substr(0, v.size() - ext.size());
     return !stem.empty() && !stem.ends_with('/');
   }
   return false;
 }
+
+// The standard streams by the names a shell user gives them. An output is
+// a file written beside its target and renamed over it, and the streams
+// carry the program's own lines: neither can take one.
+bool names_a_standard_stream(std::string_view value) {
+  return value == "-" || value == "/dev/stdout" || value == "/dev/stderr";
+}
+
+constexpr const char* NOT_A_STREAM =
+    "standard output and error carry the program's own lines, and an output is a file written beside its target "
+    "and renamed over it; name a file";
 
 // A keyword of a setting, its letters in any case (OFF, Device, NONE).
 bool is_keyword(std::string_view value, std::string_view keyword) {
@@ -49,7 +60,7 @@ bool parse_audio(const char* value, MachineSettings& s, std::string& error) {
     s.audio_path = v;
   } else {
     error = bad("SNRL_AUDIO", value,
-                "expected device, device:NAME, device:?, none, or a file name ending in .wav or .flac");
+                "expected device, device:NAME, device:?, none, or a file name ending in .wav, .flac, .ogg, .opus or .mp3");
     return false;
   }
   return true;
@@ -101,6 +112,14 @@ bool parse_settings(const SettingsText& text, MachineSettings& settings, std::st
   for (int i = 0; i < 5; ++i) {
     if (values[i] && !*values[i]) {
       error = std::string("error: ") + names[i] + " is set but empty\n";
+      return false;
+    }
+  }
+  const char* const outputs[] = {text.audio, text.trace};
+  const char* const output_names[] = {"SNRL_AUDIO", "SNRL_TRACE"};
+  for (int i = 0; i < 2; ++i) {
+    if (outputs[i] && names_a_standard_stream(outputs[i])) {
+      error = bad(output_names[i], outputs[i], NOT_A_STREAM);
       return false;
     }
   }

@@ -4,7 +4,8 @@
 // machine when it is switched on.
 //
 //   SNRL_AUDIO     device | device:NAME | device:? (list the devices) | none |
-//                  PATH ending in .wav or .flac in any case (default device)
+//                  PATH ending in .wav, .flac, .ogg, .opus or .mp3 in any
+//                  case (default device)
 //   SNRL_CLOCK     2.4576 | 1.9968: the 8253's input clock in MHz (default 2.4576)
 //   SNRL_RATE      output samples per second, a whole number 8000 to 192000
 //                  (default 48000)

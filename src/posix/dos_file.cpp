@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -52,9 +53,10 @@ bool exists(const std::string& path) {
 
 // The entry of directory that equals component but for ASCII letter case;
 // the first in byte order when there are several, so the choice does not
-// depend on the order the file system lists them in.
-std::optional<std::string> match_entry(const std::string& directory, std::string_view component,
-                                       CharSet charset) {
+// depend on the order the file system lists them in. Every such entry goes
+// into all when it is given.
+std::optional<std::string> match_entry(const std::string& directory, std::string_view component, CharSet charset,
+                                       std::vector<std::string>* all = nullptr) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (!dir) return std::nullopt;
   const std::string wanted = fold_case(component, charset);
@@ -62,6 +64,7 @@ std::optional<std::string> match_entry(const std::string& directory, std::string
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view entry_name(entry->d_name);
     if (entry_name.size() != wanted.size() || fold_case(entry_name, charset) != wanted) continue;
+    if (all) all->emplace_back(entry_name);
     if (!best || entry_name < *best) best = std::string(entry_name);
   }
   ::closedir(dir);
@@ -141,6 +144,46 @@ std::FILE* DosFiles::open_read(const char* name, CharSet charset) {
     errno = ENOMEM;
     return nullptr;
   }
+}
+
+DiskName DosFiles::disk_name(const char* name, std::string_view typed, CharSet charset) const {
+  const std::string_view whole(name);
+  if (typed.size() != whole.size()) typed = whole;
+  DiskName shown;
+  // A drive is not found, nor is an empty name.
+  if (whole.empty() || (whole.size() >= 2 && whole[1] == ':')) {
+    shown.path = typed;
+    return shown;
+  }
+  const std::vector<std::string_view> components = split_components(whole, charset);
+  std::string path = is_separator(whole[0]) ? "/" : "";
+  for (std::size_t k = 0; k < components.size(); ++k) {
+    const std::string_view component = components[k];
+    const bool last = k + 1 == components.size();
+    std::optional<std::string> entry;
+    if (exists(join(path, component))) entry = std::string(component);
+    std::vector<std::string> twins;
+    if (!entry || last) {
+      const std::optional<std::string> match = match_entry(path, component, charset, last ? &twins : nullptr);
+      if (!entry) entry = match;
+    }
+    if (!entry) {
+      for (std::size_t rest = k; rest < components.size(); ++rest) {
+        const std::size_t at = static_cast<std::size_t>(components[rest].data() - whole.data());
+        path = join(path, typed.substr(at, components[rest].size()));
+      }
+      shown.path = path;
+      return shown;
+    }
+    for (std::string& twin : twins) {
+      if (twin != *entry) shown.case_twins.push_back(std::move(twin));
+    }
+    path = join(path, *entry);
+  }
+  std::sort(shown.case_twins.begin(), shown.case_twins.end());
+  shown.path = path;
+  shown.found = true;
+  return shown;
 }
 
 bool DosFiles::was_read(const char* host_path) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/char_set.h"
+#include "platform/host.h"
 
 class DosFiles {
  public:
@@ -18,6 +19,11 @@ class DosFiles {
   // of several), a drive is not found, only a regular file opens and opening
   // never blocks. Null on failure, errno set.
   std::FILE* open_read(const char* name, CharSet charset);
+
+  // name resolved as open_read resolves it, for a note (platform/host.h's
+  // disk_name): the entries found as they are spelled, then typed (name's
+  // bytes before upper-casing) from the first component not found.
+  DiskName disk_name(const char* name, std::string_view typed, CharSet charset) const;
 
   // Whether host_path, spelled as Linux spells it, is a file that open_read
   // has opened (the same file by device and inode, under whatever name). The

@@ -7,6 +7,7 @@
 
 #include "platform/error_line.h"
 #include "platform/host.h"
+#include "wave/shell_word.h"
 #include "wave/wave_name.h"
 
 namespace {
@@ -74,12 +75,17 @@ std::string what_is_heard(const Format& f, bool sixteen_bit) {
 
 // The sox line that turns name into a file of the form that plays as
 // recorded at a rate -f takes, then the snrl line that plays it.
+// The made file's name follows the case of the file's extension.
 std::string sox_line(const std::string& name, const Format& f, bool sixteen_bit, CharSet charset) {
   const PathParts parts = split_path(name, charset);
-  const std::string made =
-      name.substr(0, name.size() - parts.extension.size()) + (sixteen_bit ? "-RAW.WAV" : "-RAW.DAT");
+  bool lower = false;
+  for (char c : parts.extension) lower = lower || (c >= 'a' && c <= 'z');
+  const std::string suffix = sixteen_bit ? "-raw.wav" : "-raw.dat";
+  std::string made = name.substr(0, name.size() - parts.extension.size());
+  for (char c : suffix) made += lower ? c : static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  made = shell_word(made);
   std::uint32_t rate = f.rate;
-  std::string line = "sox " + name;
+  std::string line = "sox " + shell_word(name);
   if (rate > RATE_HIGHEST || (rate != 0 && rate < RATE_LOWEST)) {
     rate = rate > RATE_HIGHEST ? RATE_HIGHEST : RATE_LOWEST;
     line += " -r " + std::to_string(rate);
@@ -92,8 +98,8 @@ std::string sox_line(const std::string& name, const Format& f, bool sixteen_bit,
 
 }  // namespace
 
-void note_riff_header(const char* name, bool sixteen_bit, CharSet charset) {
-  std::FILE* file = dos_open_read(name, charset);
+void note_riff_header(const char* opened, bool sixteen_bit, CharSet charset) {
+  std::FILE* file = dos_open_read(opened, charset);
   if (!file) return;
   unsigned char head[HEAD_BYTES];
   const std::size_t got = std::fread(head, 1, sizeof head, file);
@@ -113,8 +119,10 @@ void note_riff_header(const char* name, bool sixteen_bit, CharSet charset) {
     if (size > got) break;
     at += 8 + size + (size & 1);
   }
+  // The name as it is on disk, as a user types it.
+  const std::string name = host().disk_name(opened, opened, charset).path;
   const std::string fields = format_fields(format);
-  std::string line = std::string("note: ") + name + " starts with a RIFF header";
+  std::string line = "note: " + name + " starts with a RIFF header";
   if (!fields.empty()) line += " (" + fields + ")";
   line += "; it is played as raw samples\n";
   put_error_line(line);

@@ -39,6 +39,9 @@ class WebHost final : public Host {
   WebHost(const MachineSettings& settings, WebOutputs outputs) : settings_(settings), outputs_(std::move(outputs)) {}
 
   std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
+  DiskName disk_name(const char* name, std::string_view typed, CharSet charset) override {
+    return files_.disk_name(name, typed, charset);
+  }
   // Throws a MachineFault when the sound cannot be made, std::bad_alloc
   // without memory.
   Machine& switch_on() override;

@@ -17,12 +17,7 @@ namespace {
 
 const std::string banner =
     "Sonorel for PC-9800  Version 1.01 94-10-17\n"
-    "snrl 1.01 on an emulated PC-9800, set from the environment:\n"
-    "  SNRL_AUDIO=device|device:NAME|device:?|none|FILE.wav|FILE.flac  sound (device)\n"
-    "  SNRL_CLOCK=2.4576|1.9968  timer clock in MHz (2.4576)\n"
-    "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
-    "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
-    "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n"
+    "emulated PC-9800: SNRL_{AUDIO,CLOCK,RATE,SPEAKER,TRACE,PROGRESS}; see man snrl\n"
     "\n"
     "usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n"
     "\t-f<n>: sampling frequency(1.0-44.1[KHz], default = 22.05)\n"
@@ -174,7 +169,7 @@ TEST(LoadedEndToEnd, SizeLineThenPlayback) {
     const RunResult r = run_binary(snrl_binary(), c.args, {.env = {{"SNRL_AUDIO", "none"}}, .cwd = dir.path()});
     if (c.size_line.empty()) {
       EXPECT_EQ(r.out, loading) << c.file;
-      EXPECT_EQ(r.err, "Error! file length is less than a word.\n") << c.file;
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Error! file length is less than a word.\n") << c.file;
       continue;
     }
     const std::string expected = loading + c.size_line + "Playing wave ... ";

@@ -25,6 +25,9 @@ namespace {
 const std::string too_long = "error: wavename is too long.\n";
 const std::string open_failed = "Error! file open failed.\n";
 const std::string length_failed = "Error! file length is less than a word.\n";
+std::string one_byte(const std::string& name) {
+  return "note: " + name + " holds 1 byte, and a 16-bit sample takes 2; -d plays it as one 8-bit sample\n";
+}
 const std::string memory_failed = "Error! memory allocation failed.\n";
 const std::string unknown_extension =
     "error: unknown extension.\n"
@@ -83,11 +86,11 @@ TEST_P(BadFile, MessageStatusAndNothingLost) {
 }
 
 const FileCase file_cases[] = {
-    {"EmptyDat", "E.DAT", 0, {"e"}, loading, length_failed, 1},
-    {"EmptyWav", "E.WAV", 0, {"e.wav"}, loading, length_failed, 1},
+    {"EmptyDat", "E.DAT", 0, {"e"}, loading, length_failed + "note: E.DAT is empty\n", 1},
+    {"EmptyWav", "e.wav", 0, {"e.wav"}, loading, length_failed + "note: e.wav is empty\n", 1},
     {"OneByteDat", "O.DAT", 1, {"-f44.1", "o"}, played(1), "", 0},
-    {"OneByteWav", "O.WAV", 1, {"o.wav"}, loading, length_failed, 1},
-    {"OneByteReadAsWords", "O.DAT", 1, {"-w", "o"}, loading, length_failed, 1},
+    {"OneByteWav", "O.WAV", 1, {"o.wav"}, loading, length_failed + one_byte("O.WAV"), 1},
+    {"OneByteReadAsWords", "o.Dat", 1, {"-w", "o"}, loading, length_failed + one_byte("o.Dat"), 1},
     {"OddDat", "ODD.DAT", 3, {"-f44.1", "odd"}, played(3), "", 0},
     {"OddWav", "ODD.WAV", 3, {"-f44.1", "odd.wav"}, played(2), "", 0},
     // The sample buffer holds at most 1,048,560 (0xFFFF0) samples.
@@ -99,7 +102,7 @@ const FileCase file_cases[] = {
     {"OneSampleTooManyWav", "BIG.WAV", 2097122, {"big.wav"}, loading,
      memory_failed + "note: BIG.WAV holds 1048561 16-bit samples; snrl plays at most 1048560\n", 1},
     {"FolderDat", "FOLDER.DAT/", 0, {"folder"}, loading, open_failed + "note: FOLDER.DAT is a folder\n", 1},
-    {"FolderWav", "folder.wav/", 0, {"folder.wav"}, loading, open_failed + "note: FOLDER.WAV is a folder\n", 1},
+    {"FolderWav", "folder.wav/", 0, {"folder.wav"}, loading, open_failed + "note: folder.wav is a folder\n", 1},
     // The name is the folder's, and ".DAT" goes on after its slash.
     {"FolderWithForm", "FOLDER/", 0, {"-d", "folder/"}, loading,
      open_failed + "note: FOLDER/.DAT: No such file or directory\n", 1},
@@ -245,15 +248,16 @@ std::vector<CharSetCase> all_charset_cases() {
     // the dot.
     add("Utf8HiraganaDat" + t,
         {"", locale, {{utf8_hiragana + ".dat", 4}}, utf8_hiragana + ".dat", sjis ? loading : played(4),
-         sjis ? open_failed + "note: " + utf8_hiragana + ".DAT.DAT: No such file or directory\n" : "", sjis ? 1 : 0});
+         sjis ? open_failed + "note: " + utf8_hiragana + ".dat.DAT: No such file or directory\n" : "", sjis ? 1 : 0});
     // 95 5C is one character under Shift JIS; elsewhere 5C separates, and the
     // name is the folder 95 with ".DAT" in it.
     add("ShiftJisBackslash" + t,
         {"", locale, {{sjis_backslash + ".DAT", 7}, {"\x95/.DAT", 3}}, sjis_backslash, played(sjis ? 7 : 3), "", 0});
     // 83 61 keeps its 'a' under Shift JIS; elsewhere upper-casing makes it
-    // 83 41, another file.
+    // 83 41, another file, and the two names differ only in letter case.
     add("ShiftJisLetterSecondByte" + t,
-        {"", locale, {{sjis_lower_a + ".DAT", 7}, {sjis_upper_a + ".DAT", 3}}, sjis_lower_a, played(sjis ? 7 : 3), "",
+        {"", locale, {{sjis_lower_a + ".DAT", 7}, {sjis_upper_a + ".DAT", 3}}, sjis_lower_a, played(sjis ? 7 : 3),
+         sjis ? "" : "note: " + sjis_upper_a + ".DAT is played; " + sjis_lower_a + ".DAT differs from it only in letter case\n",
          0});
     // A lead byte at the very end is a character by itself, until ".DAT"
     // goes on: then it pairs with the dot, as it would on MS-DOS, and the

@@ -74,7 +74,7 @@ const SettingCase setting_cases[] = {
     {"AudioDeviceNoName", "SNRL_AUDIO", "device:"},
     {"AudioDeviceMissing", "SNRL_AUDIO", "device:no such device", false},
     {"AudioDriverMissing", "SNRL_AUDIO", "device", false},
-    {"AudioOtherExtension", "SNRL_AUDIO", "out.mp3"},
+    {"AudioOtherExtension", "SNRL_AUDIO", "out.aac"},
     {"AudioOnlyExtension", "SNRL_AUDIO", ".wav"},
     {"AudioOnlyExtensionInCapitals", "SNRL_AUDIO", ".WAV"},
     {"AudioOnlyExtensionInFolder", "SNRL_AUDIO", "sub/.flac"},

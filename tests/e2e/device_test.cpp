@@ -63,7 +63,8 @@ TEST_P(DeviceOutput, DiskDriverGetsTheFileOutput) {
                                             {"SDL_DISKAUDIOFILE", dir.file("capture.raw")}},
                                     .cwd = dir.path()});
   ASSERT_EQ(to_device.status, 0) << to_device.err;
-  EXPECT_EQ(to_device.out, to_file.out);  // standard error has SDL's own notice of the disk driver
+  EXPECT_EQ(to_device.out, to_file.out);
+  EXPECT_EQ(to_device.err, "") << "SDL's own notice of the disk driver stays off the streams";
 
   const std::vector<std::int16_t> want = without_zeros(wav_samples(dir.file("tune.wav")));
   ASSERT_GT(want.size(), 20000u);

@@ -121,11 +121,13 @@ INSTANTIATE_TEST_SUITE_P(Progress, TimePlayed, testing::ValuesIn(progress_cases)
 // ---- A path from the root ----------------------------------------------
 
 // An argument that starts with / is an option group, as on DOS: the
-// message and status stay, and a hint follows only when the argument names
-// something that exists on the host, as it stands or as a wave with the
-// default extension; the form it gives is quoted, so that a shell passes it
-// on as it is.
-TEST(PathHint, OnlyForAnExistingPath) {
+// message and status stay, and a hint follows when the argument reads as a
+// path: it names something that exists on the host, as it stands or as a
+// wave with the default extension, or it holds a second / (a missing file
+// from the root, or from ~ once the shell has expanded it). The form it
+// gives is quoted, so that a shell passes it on as it is. Anything else is
+// an unknown letter, which gets the letters there are.
+TEST(PathHint, ForAnArgumentThatReadsAsAPath) {
   TempDir dir;
   const std::string wave = dir.write("A.DAT", noise(100));
   std::string dos_wave = wave;
@@ -139,12 +141,15 @@ TEST(PathHint, OnlyForAnExistingPath) {
   };
   const std::string hint = "hint: an argument that starts with / is a group of options; write the path as ";
   const std::string stem = wave.substr(0, wave.size() - 4);
+  const std::string letters =
+      "hint: the options are -f<kHz> (1.0 to 44.1), -o0 or -o1, -d, -w and '-?', in lower case\n";
   const Case cases[] = {
       {wave, invalid + hint + "'" + dos_wave + "'\n"},
       {dir.path(), invalid + hint + "'" + dos_wave.substr(0, dos_wave.rfind('\\')) + "'\n"},
       {stem, invalid + hint + "'" + dos_wave.substr(0, dos_wave.size() - 4) + "'\n"},
-      {wave + ".nothing", invalid},
-      {"-x", "error: invalid option.(x)\n"},
+      {wave + ".nothing", invalid + hint + "'" + dos_wave + ".nothing'\n"},
+      {"/nothing-here", "error: invalid option.(n)\n" + letters},
+      {"-x", "error: invalid option.(x)\n" + letters},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
@@ -153,6 +158,12 @@ TEST(PathHint, OnlyForAnExistingPath) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+  // A missing wave from ~, as bash expands it.
+  const RunResult home = run_binary("/bin/bash", {"-c", "\"$0\" ~/voice", snrl_binary()},
+                                    {.env = {{"SNRL_AUDIO", "none"}, {"HOME", dir.path()}}});
+  EXPECT_EQ(home.status, 1);
+  EXPECT_EQ(home.err, "error: invalid option.(" + std::string(1, dir.path()[1]) + ")\n" + hint + "'" +
+                          dos_wave.substr(0, dos_wave.rfind('\\')) + "\\voice'\n");
   // Written with backslashes, the same path plays.
   const RunResult r = run_binary(snrl_binary(), {"-f44.1", dos_wave}, {.env = {{"SNRL_AUDIO", "none"}}});
   EXPECT_EQ(r.status, 0) << r.err;

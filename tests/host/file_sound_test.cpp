@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenFailure{"FileAsFolder", "plain/out.wav", "Not a directory"},
                     OpenFailure{"ReadOnlyFolder", "locked/out.wav", "Permission denied"},
                     OpenFailure{"TargetIsAFolder", "folder.wav", "Is a directory"},
-                    OpenFailure{"UnknownExtension", "out.mp3", ".wav or .flac"}),
+                    OpenFailure{"UnknownExtension", "out.aac", ".wav, .flac, .ogg, .opus or .mp3"}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
 
 // A device node is never renamed over.

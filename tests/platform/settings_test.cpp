@@ -39,6 +39,9 @@ TEST(Settings, AcceptedValues) {
       // The extension in any case, as wave names are matched.
       {{"OUT.WAV", nullptr, nullptr, nullptr, "off"}, A::file, "", "OUT.WAV", 2457600, 48000, "", false},
       {{"x/Song.FlAc", nullptr, nullptr, nullptr, "on"}, A::file, "", "x/Song.FlAc", 2457600, 48000, ""},
+      {{"a.ogg", nullptr, nullptr, nullptr}, A::file, "", "a.ogg", 2457600, 48000, ""},
+      {{"b.Opus", nullptr, "22050", nullptr}, A::file, "", "b.Opus", 2457600, 22050, ""},
+      {{"C.MP3", nullptr, nullptr, nullptr}, A::file, "", "C.MP3", 2457600, 48000, ""},
       {{"device:?", nullptr, nullptr, nullptr}, A::list_devices, "", "", 2457600, 48000, ""},
       // Keywords in any case; a device's name as it is given.
       {{"NONE", nullptr, nullptr, nullptr, "OFF"}, A::none, "", "", 2457600, 48000, "", false},
@@ -66,17 +69,22 @@ struct Bad {
 };
 
 TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
-  const char* audio_why = ": expected device, device:NAME, device:?, none, or a file name ending in .wav or .flac\n";
+  const char* audio_why =
+      ": expected device, device:NAME, device:?, none, or a file name ending in .wav, .flac, .ogg, .opus or .mp3\n";
   const char* rate_why = ": expected a whole number of samples per second from 8000 to 192000\n";
   const char* clock_why = ": expected 2.4576 or 1.9968 (the timer clock in MHz)\n";
+  const char* stream_why =
+      "standard output and error carry the program's own lines, and an output is a file written beside its target "
+      "and renamed over it; name a file\n";
   const Bad bad[] = {
       {{"", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO is set but empty\n"},
       {{"speaker", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=speaker"},
       {{"Device:", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=Device:: no device name after \"device:\"\n"},
-      {{"out.mp3", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=out.mp3"},
+      {{"out.aac", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=out.aac"},
       {{".wav", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.wav"},
       {{".FLAC", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.FLAC"},
       {{"dir/.flac", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=dir/.flac"},
+      {{".mp3", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.mp3"},
       {{"device:", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=device:: no device name after \"device:\"\n"},
       {{nullptr, "", nullptr, nullptr}, "error: SNRL_CLOCK is set but empty\n"},
       {{nullptr, "2.4", nullptr, nullptr}, "error: SNRL_CLOCK=2.4"},
@@ -91,6 +99,13 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
       {{nullptr, nullptr, "48k", nullptr}, "error: SNRL_RATE=48k"},
       {{nullptr, nullptr, "4294967296048000", nullptr}, "error: SNRL_RATE=4294967296048000"},
       {{nullptr, nullptr, nullptr, ""}, "error: SNRL_TRACE is set but empty\n"},
+      // The standard streams, both outputs alike.
+      {{"-", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=-: "},
+      {{"/dev/stdout", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=/dev/stdout: "},
+      {{"/dev/stderr", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=/dev/stderr: "},
+      {{nullptr, nullptr, nullptr, "-"}, "error: SNRL_TRACE=-: "},
+      {{nullptr, nullptr, nullptr, "/dev/stdout"}, "error: SNRL_TRACE=/dev/stdout: "},
+      {{nullptr, nullptr, nullptr, "/dev/stderr"}, "error: SNRL_TRACE=/dev/stderr: "},
       {{nullptr, nullptr, nullptr, nullptr, ""}, "error: SNRL_PROGRESS is set but empty\n"},
       {{nullptr, nullptr, nullptr, nullptr, "yes"}, "error: SNRL_PROGRESS=yes: expected on or off\n"},
   };
@@ -100,7 +115,8 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
     EXPECT_FALSE(parse_settings(b.text, s, error)) << b.error;
     std::string expected = b.error;
     if (expected.back() != '\n') {
-      const char* why = expected.starts_with("error: SNRL_AUDIO") ? audio_why
+      const char* why = expected.ends_with(": ")                    ? stream_why
+                        : expected.starts_with("error: SNRL_AUDIO") ? audio_why
                         : expected.starts_with("error: SNRL_RATE") ? rate_why
                                                                     : clock_why;
       expected += why;
