@@ -28,7 +28,15 @@ class Pic8259 {
     levels_ = level ? (levels_ | bit) : (levels_ & ~bit & 0xFF);
   }
 
-  // The highest-priority deliverable request, or -1.
+  // The chip would pass a request of line to the CPU: the line is unmasked
+  // and no line of equal or higher priority (a lower number) is in service.
+  bool can_take(int line) const {
+    const unsigned bit = 1u << line;
+    return !(imr_ & bit) && !(isr_ & ((bit << 1) - 1));
+  }
+  // A rising edge of line is latched in IRR, not yet acknowledged.
+  bool requested(int line) const { return irr_ >> line & 1; }
+  // The highest-priority request the chip can take, or -1.
   int deliverable() const;
   // INTA: moves the request of line from IRR to ISR.
   void acknowledge(int line) {
