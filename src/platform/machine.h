@@ -194,18 +194,18 @@ class Machine {
   // handler and, when it returns, the sound is advanced.
   //
   // The usual halt: interrupts enabled, counter 0 repeating its square wave
-  // as programmed, and the master 8259A able to take IR0 with no request of
-  // it latched, so that counter 0's next rise is the interrupt. Of these
-  // only IR0's service changes from one sample to the next (the
-  // acknowledge, the handler's end of interrupt): the rest, unusual_, is
-  // two tests in one. Then counter 1 runs to that rise and counter 0
-  // through it (the two counters drive separate pins, so their order does
-  // not matter), and the CPU acknowledges the request. Anything else takes
-  // the general way, out of line, which acknowledges too. Returns the clock
-  // of the interrupt, the new clock().
+  // as programmed, and the master 8259A able to take IR0 (unmasked, not held
+  // by a line in service) with no request of it latched, so that counter
+  // 0's next rise is the interrupt. Of these only IR0's service changes
+  // from one sample to the next (the acknowledge, the handler's end of
+  // interrupt): the rest, unusual_, is one test. Then counter 1 runs to
+  // that rise and counter 0 through it (the two counters drive separate
+  // pins, so their order does not matter), and the CPU acknowledges the
+  // request. Anything else takes the general way, out of line, which
+  // acknowledges too. Returns the clock of the interrupt, the new clock().
   [[gnu::always_inline]] std::uint64_t run_to_interrupt() {
     std::uint64_t at;
-    if (!unusual_ && master_.can_take(0)) [[likely]] {
+    if (!unusual_ && !master_.held_by_service(0)) [[likely]] {
       at = now_ = pit_.cycle_rise(0);
       pit_.run_counter_until(1, at, PitWiring{*this});
       // Counter 0 falls and rises again. IR0, high while the counter
@@ -242,7 +242,7 @@ class Machine {
   // parts as they are: fuzz/fuzz_machine.cpp holds the usual halt to the
   // general one.
   void update_unusual() {
-    const bool usual = pit_.repeating_as_programmed(0) && !master_.requested(0);
+    const bool usual = pit_.repeating_as_programmed(0) && !master_.masked(0) && !master_.requested(0);
     unusual_ = (unusual_ & UNUSUAL_IF_CLEAR) | (usual ? 0 : UNUSUAL_IRQ0);
   }
   void advance_sound();
@@ -255,7 +255,7 @@ class Machine {
   // What keeps a halt from the usual way but IR0's service, as bits that
   // are all clear in the usual case, so that the halt tests them at once:
   // the CPU's interrupt flag clear (CLI, or inside a handler), and counter 0
-  // not repeating as programmed or IR0 already requested.
+  // not repeating as programmed, IR0 masked or IR0 already requested.
   static constexpr std::uint8_t UNUSUAL_IF_CLEAR = 1;
   static constexpr std::uint8_t UNUSUAL_IRQ0 = 2;
   std::uint8_t unusual_ = UNUSUAL_IRQ0;

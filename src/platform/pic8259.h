@@ -28,12 +28,13 @@ class Pic8259 {
     levels_ = level ? (levels_ | bit) : (levels_ & ~bit & 0xFF);
   }
 
-  // The chip would pass a request of line to the CPU: the line is unmasked
-  // and no line of equal or higher priority (a lower number) is in service.
-  bool can_take(int line) const {
-    const unsigned bit = 1u << line;
-    return !(imr_ & bit) && !(isr_ & ((bit << 1) - 1));
-  }
+  // The mask holds back a request of line.
+  bool masked(int line) const { return imr_ >> line & 1; }
+  // A line of equal or higher priority (a lower number) is in service,
+  // which holds back a request of line until its end of interrupt.
+  bool held_by_service(int line) const { return isr_ & ((2u << line) - 1); }
+  // The chip would pass a request of line to the CPU.
+  bool can_take(int line) const { return !masked(line) && !held_by_service(line); }
   // A rising edge of line is latched in IRR, not yet acknowledged.
   bool requested(int line) const { return irr_ >> line & 1; }
   // The highest-priority request the chip can take, or -1.
