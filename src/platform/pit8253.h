@@ -68,14 +68,14 @@ class Pit8253 {
     const Counter& c = counters_[counter];
     return (c.state == State::mode3_counting || c.state == State::mode3_counting_high_next) && c.out && !c.reload;
   }
-  // For a counter repeating as programmed: the clock of its next rise, half a cycle after
-  // the fall at next_edge.
+  // For a counter repeating as programmed: the clock of its next rise, half
+  // a cycle after the fall at next_edge.
   std::uint64_t cycle_rise(int counter) const {
     const Counter& c = counters_[counter];
     return c.next_edge + c.count_low;
   }
-  // For a counter repeating as programmed: reports the fall at next_edge and the rise at
-  // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
+  // For a counter repeating as programmed: reports the fall at next_edge and
+  // the rise at cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
   // without looking at the mode or the reload: a machine's halt does this
   // once per interrupt.
   template <class Out>
@@ -130,13 +130,13 @@ class Pit8253 {
   // one field: each byte of a count tests it once and stores it once. Mode
   // 0's states come first. Wider than a byte, as lsb is.
   enum class State : std::uint32_t {
-    mode0_stopped,       // mode 0, no count yet since the control word; low byte next
-    mode0_counting,           // mode 0, counting; low byte next
-    mode0_high_next,          // mode 0, stopped by a count's low byte; high byte next
-    mode3_stopped,       // mode 3, no count yet since the control word; low byte next
-    mode3_stopped_high_next,  // the same after the low byte; high byte next
-    mode3_counting,           // mode 3, counting; low byte next
-    mode3_counting_high_next,          // mode 3, counting; high byte next
+    mode0_stopped,             // mode 0, no count yet since the control word; low byte next
+    mode0_counting,            // mode 0, counting; low byte next
+    mode0_high_next,           // mode 0, stopped by a count's low byte; high byte next
+    mode3_stopped,             // mode 3, no count yet since the control word; low byte next
+    mode3_stopped_high_next,   // the same after the low byte; high byte next
+    mode3_counting,            // mode 3, counting; low byte next
+    mode3_counting_high_next,  // mode 3, counting; high byte next
   };
   static constexpr bool in_mode0(State s) { return s <= State::mode0_high_next; }
 
@@ -267,7 +267,8 @@ class Pit8253 {
       c.state = State::mode0_counting;
       c.next_edge = now + complete_count(c, data);
     } else if (c.state == State::mode3_stopped || c.state == State::mode3_counting) {
-      c.state = c.state == State::mode3_counting ? State::mode3_counting_high_next : State::mode3_stopped_high_next;
+      c.state =
+          c.state == State::mode3_counting ? State::mode3_counting_high_next : State::mode3_stopped_high_next;
       c.lsb = data;
     } else if (c.state == State::mode3_stopped_high_next) {
       // OUT is high since the control word: the first edge falls.

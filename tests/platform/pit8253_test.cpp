@@ -219,9 +219,10 @@ TEST(Pit, RunsCutAnywhereGiveTheSameEdges) {
   }
 }
 
-// The halt's shortcut: while a counter cycles, run_cycle gives the edges
-// and the state that running to its next rise gives, and repeating_as_programmed() is true
-// exactly while no reload waits, OUT is high and mode 3 counts. Two chips
+// The halt's shortcut: while a counter repeats as programmed, run_cycle
+// gives the edges and the state that running to its next rise gives, and
+// repeating_as_programmed() is true exactly while no reload waits, OUT is
+// high and mode 3 counts. Two chips
 // get the same writes; one is stepped as a halt steps counter 0, the other
 // to each next rise in the general way.
 TEST(Pit, CycleStepsMatchTheGeneralRun) {
