@@ -25,8 +25,10 @@
 // Sets to the present level are repeats. The machine's time ends at the
 // clock reached.
 //
-// Checked, each against a reference that applies all the changes in one
-// batch and finishes at the end: the same samples bit for bit from the
+// Checked: the synthesis applying all the changes in one batch and
+// finishing at the end gives the samples of the plain reference
+// (tests/synth/reference_synth.h), sample for sample. Then, each against
+// that one batch: the same samples bit for bit from the
 // batches and renders the input asks for (each render giving out exactly
 // the samples before the STEP_LEAD samples ahead of its clock), from one
 // change a call on the baseline vector unit rendered only at the end, and
@@ -47,6 +49,7 @@
 #include "sound/line_change.h"
 #include "sound/synth/step_kernel.h"
 #include "sound/synth/synth.h"
+#include "synth/reference_synth.h"
 
 namespace {
 
@@ -300,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t count = (run.end * run.rate + run.clock_hz - 1) / run.clock_hz;
   FUZZ_CHECK(samples_for_end == count);
   FUZZ_CHECK(reference.size() == count);
+  FUZZ_CHECK(reference_synthesis(run.clock_hz, run.rate, run.gain, run.changes, run.end) == reference);
 
   FUZZ_CHECK(render_marked(run) == reference);
   FUZZ_CHECK(render_one_by_one(run) == reference);

@@ -35,7 +35,7 @@ Machine::Machine(MachineConfig config)
   const std::uint16_t beep = bios_flags_ & BIOS_FLAG_CLOCK_1996 ? BEEP_COUNT_1996 : BEEP_COUNT_2457;
   pit_.write(PIT_COUNTER1, beep & 0xFF, 0, PitWiring{*this});
   pit_.write(PIT_COUNTER1, beep >> 8, 0, PitWiring{*this});
-  update_irq0_usual();
+  update_unusual();
   if (trace_) trace_pins();
 }
 
@@ -76,7 +76,7 @@ void Machine::setup_port_write(std::uint16_t port, PortRegister r, std::uint8_t 
     case PortDevice::pit: pit_.write(r.offset, value, now_, PitWiring{*this}); break;
     default: refuse_port_write(port, value);
   }
-  update_irq0_usual();
+  update_unusual();
 }
 
 void Machine::traced_port_write(std::uint16_t port, std::uint8_t value) {
@@ -134,17 +134,21 @@ void Machine::unended_halt(const char* why) {
 
 void Machine::run_to_interrupt_generally() {
   if (!interrupt_flag()) unended_halt("with interrupts disabled");
-  if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
-  if (master_.isr() & IRQ0) unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
+  if (!master_.can_take(0)) {
+    if (master_.imr() & IRQ0) unended_halt("with IRQ 0 masked at the 8259A");
+    unended_halt("with IRQ 0 still in service (no end of interrupt was sent)");
+  }
   // A request latched while it could not be taken is delivered at once;
-  // otherwise the devices run to counter 0's next rising edge.
-  if (!(master_.irr() & IRQ0)) {
+  // otherwise the devices run to counter 0's next rising edge, which
+  // requests it. IR0 is the master's highest priority and its only input
+  // that moves, so the request the chip then passes on is IR0's.
+  if (master_.deliverable() != 0) {
     const std::uint64_t rise = pit_.next_rise(0);
     if (rise == Pit8253::NEVER) unended_halt("with 8253 counter 0 stopped");
     run_devices_to(rise);
   }
-  master_.acknowledge(0);
-  update_irq0_usual();
+  master_.acknowledge(master_.deliverable());
+  update_unusual();
 }
 
 void Machine::run_devices_to(std::uint64_t clock) {
@@ -189,11 +193,16 @@ void Machine::traced_halt() {
   trace_pins();
 }
 
+void Machine::general_halt() {
+  run_to_interrupt_generally();
+  deliver_interrupt(now_);
+}
+
 void Machine::run_until(std::uint64_t clock) {
   if (clock < now_) machine_fault("internal error: run_until(%llu) before the clock %llu",
                                   static_cast<unsigned long long>(clock), static_cast<unsigned long long>(now_));
   run_devices_to(clock);
-  update_irq0_usual();
+  update_unusual();
   if (sound_) advance_sound();
 }
 

@@ -111,6 +111,9 @@ class Machine {
   // MachineFault, as is a failure of the sound output.
   [[gnu::always_inline]] void halt() { deliver_interrupt(run_to_interrupt()); }
   [[gnu::noinline]] void traced_halt();
+  // HLT the general way, with no trace: what halt() does in any state, the
+  // reference the fast halt is held to (fuzz/fuzz_machine.cpp).
+  void general_halt();
 
   // Whether the operations write a trace. Fixed from creation until finish().
   bool traced() const { return trace_ != nullptr; }
@@ -190,22 +193,24 @@ class Machine {
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
   // handler and, when it returns, the sound is advanced.
   //
-  // The usual halt has interrupts enabled, IRQ 0 open, not in service and
-  // not yet requested, and counter 0 repeating its square wave: two tests
-  // (unusual_ and the ISR), then counter 1 runs to counter 0's next rise
-  // and counter 0 through it, its rise requesting IRQ 0 (the two counters
-  // drive separate pins, so their order does not matter), and the CPU
-  // acknowledges the request. Anything else takes the general way, out of
-  // line, which acknowledges too. Returns the clock of the interrupt, the
-  // new clock().
+  // The usual halt: interrupts enabled, counter 0 repeating its square wave
+  // as programmed, and the master 8259A able to take IR0 (unmasked, not held
+  // by a line in service) with no request of it latched, so that counter
+  // 0's next rise is the interrupt. Of these only IR0's service changes
+  // from one sample to the next (the acknowledge, the handler's end of
+  // interrupt): the rest, unusual_, is one test. Then counter 1 runs to
+  // that rise and counter 0 through it (the two counters drive separate
+  // pins, so their order does not matter), and the CPU acknowledges the
+  // request. Anything else takes the general way, out of line, which
+  // acknowledges too. Returns the clock of the interrupt, the new clock().
   [[gnu::always_inline]] std::uint64_t run_to_interrupt() {
     std::uint64_t at;
-    if (!unusual_ && !(master_.isr() & IRQ0)) [[likely]] {
+    if (!unusual_ && !master_.held_by_service(0)) [[likely]] {
       at = now_ = pit_.cycle_rise(0);
       pit_.run_counter_until(1, at, PitWiring{*this});
-      // Counter 0 falls and rises again. IR0, high while the counter cycles,
-      // ends high as it began; the rise requests IRQ 0, which the CPU
-      // acknowledges at once.
+      // Counter 0 falls and rises again. IR0, high while the counter
+      // repeats, ends high as it began; the rise requests IRQ 0, which the
+      // CPU acknowledges at once.
       pit_.run_cycle(0, [](int, std::uint64_t, bool) {});
       master_.pulse_acknowledged(0);
     } else {
@@ -230,14 +235,14 @@ class Machine {
   // The pins as they stand, for the trace.
   Pins pins() const;
   void trace_pins() { trace_->pins(now_, pins()); }
-  // What of the usual halt's test changes only out of line: IRQ 0 open at
-  // the master 8259A, no request of it latched, counter 0 cycling. Kept in
-  // step by every operation that can change those (the mask and the 8253's
-  // setup ports, run_until, the general halt); the per-sample ones (counter
-  // 1's count, the end of interrupt, the printer latch, the usual halt)
-  // leave them as they are.
-  void update_irq0_usual() {
-    const bool usual = !((master_.imr() | master_.irr()) & IRQ0) && pit_.cycling(0);
+  // unusual_'s IRQ 0 bit from the chips, after every operation that can
+  // change what it is made of: the mask and the 8253's setup ports,
+  // run_until and the general halt. The per-sample ones (counter 1's count,
+  // the end of interrupt, the printer latch, the usual halt) leave its
+  // parts as they are: fuzz/fuzz_machine.cpp holds the usual halt to the
+  // general one.
+  void update_unusual() {
+    const bool usual = pit_.repeating_as_programmed(0) && !master_.masked(0) && !master_.requested(0);
     unusual_ = (unusual_ & UNUSUAL_IF_CLEAR) | (usual ? 0 : UNUSUAL_IRQ0);
   }
   void advance_sound();
@@ -247,10 +252,10 @@ class Machine {
   std::uint32_t clock_hz_;
   std::uint8_t bios_flags_;
   std::uint64_t now_ = 0;
-  // What keeps a halt from the usual way, as bits that are all clear in
-  // the usual case, so that the halt tests them at once: the CPU's
-  // interrupt flag clear (CLI, or inside a handler), and IRQ 0 not as
-  // update_irq0_usual wants it.
+  // What keeps a halt from the usual way but IR0's service, as bits that
+  // are all clear in the usual case, so that the halt tests them at once:
+  // the CPU's interrupt flag clear (CLI, or inside a handler), and counter 0
+  // not repeating as programmed, IR0 masked or IR0 already requested.
   static constexpr std::uint8_t UNUSUAL_IF_CLEAR = 1;
   static constexpr std::uint8_t UNUSUAL_IRQ0 = 2;
   std::uint8_t unusual_ = UNUSUAL_IRQ0;

@@ -3,12 +3,8 @@
 #include "platform/machine_fault.h"
 
 int Pic8259::deliverable() const {
-  const std::uint8_t open = irr_ & ~imr_ & 0xFF;
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-    if (isr_ & bit) return -1;  // this line, and every lower-priority one, waits
-    if (open & bit) return line;
-  }
+  for (int line = 0; line < 8; ++line)
+    if (requested(line) && can_take(line)) return line;
   return -1;
 }
 

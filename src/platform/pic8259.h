@@ -28,7 +28,16 @@ class Pic8259 {
     levels_ = level ? (levels_ | bit) : (levels_ & ~bit & 0xFF);
   }
 
-  // The highest-priority deliverable request, or -1.
+  // The mask holds back a request of line.
+  bool masked(int line) const { return imr_ >> line & 1; }
+  // A line of equal or higher priority (a lower number) is in service,
+  // which holds back a request of line until its end of interrupt.
+  bool held_by_service(int line) const { return isr_ & ((2u << line) - 1); }
+  // The chip would pass a request of line to the CPU.
+  bool can_take(int line) const { return !masked(line) && !held_by_service(line); }
+  // A rising edge of line is latched in IRR, not yet acknowledged.
+  bool requested(int line) const { return irr_ >> line & 1; }
+  // The highest-priority request the chip can take, or -1.
   int deliverable() const;
   // INTA: moves the request of line from IRR to ISR.
   void acknowledge(int line) {

@@ -59,21 +59,23 @@ class Pit8253 {
   [[gnu::always_inline]] void run_counter_until(int counter, std::uint64_t until, Out&& out) {
     run_counter(counter, until, out);
   }
-  // The counter repeats whole mode 3 cycles of one count, the next edge
-  // falling: counting, OUT high and no count waiting for the next reload.
-  // This is the sample clock between its programming and its end.
-  bool cycling(int counter) const {
+  // The counter repeats the square wave it was programmed with: mode 3,
+  // counting, OUT high (the next edge falls) and no count waiting for the
+  // next reload, so that its edges come every count clocks from now on
+  // until it is written again. This is the sample clock between its
+  // programming and its end.
+  bool repeating_as_programmed(int counter) const {
     const Counter& c = counters_[counter];
-    return (c.state == State::mode3_low || c.state == State::mode3_high) && c.out && !c.reload;
+    return (c.state == State::mode3_counting || c.state == State::mode3_counting_high_next) && c.out && !c.reload;
   }
-  // For a cycling counter: the clock of its next rise, half a cycle after
-  // the fall at next_edge.
+  // For a counter repeating as programmed: the clock of its next rise, half
+  // a cycle after the fall at next_edge.
   std::uint64_t cycle_rise(int counter) const {
     const Counter& c = counters_[counter];
     return c.next_edge + c.count_low;
   }
-  // For a cycling counter: reports the fall at next_edge and the rise at
-  // cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
+  // For a counter repeating as programmed: reports the fall at next_edge and
+  // the rise at cycle_rise. The same as run_counter_until(counter, cycle_rise(counter)),
   // without looking at the mode or the reload: a machine's halt does this
   // once per interrupt.
   template <class Out>
@@ -108,7 +110,7 @@ class Pit8253 {
   bool out(int counter) const { return counters_[counter].out; }
   bool counting(int counter) const {
     const State s = counters_[counter].state;
-    return s == State::mode0_low || s == State::mode3_low || s == State::mode3_high;
+    return s == State::mode0_counting || s == State::mode3_counting || s == State::mode3_counting_high_next;
   }
   // Clock of the counter's next OUT edge, NEVER when it has none coming.
   std::uint64_t next_edge(int counter) const { return counters_[counter].next_edge; }
@@ -128,15 +130,15 @@ class Pit8253 {
   // one field: each byte of a count tests it once and stores it once. Mode
   // 0's states come first. Wider than a byte, as lsb is.
   enum class State : std::uint32_t {
-    mode0_stopped,       // mode 0, no count yet since the control word; low byte next
-    mode0_low,           // mode 0, counting; low byte next
-    mode0_high,          // mode 0, stopped by a count's low byte; high byte next
-    mode3_stopped,       // mode 3, no count yet since the control word; low byte next
-    mode3_stopped_high,  // the same after the low byte; high byte next
-    mode3_low,           // mode 3, counting; low byte next
-    mode3_high,          // mode 3, counting; high byte next
+    mode0_stopped,             // mode 0, no count yet since the control word; low byte next
+    mode0_counting,            // mode 0, counting; low byte next
+    mode0_high_next,           // mode 0, stopped by a count's low byte; high byte next
+    mode3_stopped,             // mode 3, no count yet since the control word; low byte next
+    mode3_stopped_high_next,   // the same after the low byte; high byte next
+    mode3_counting,            // mode 3, counting; low byte next
+    mode3_counting_high_next,  // mode 3, counting; high byte next
   };
-  static constexpr bool in_mode0(State s) { return s <= State::mode0_high; }
+  static constexpr bool in_mode0(State s) { return s <= State::mode0_high_next; }
 
   struct Counter {
     State state = State::mode3_stopped;
@@ -254,27 +256,28 @@ class Pit8253 {
     Counter& c = counters_[index];
     // Mode 0's states first, as tests in the order of a playback's writes:
     // a switch would jump through a table.
-    if (c.state <= State::mode0_low) [[likely]] {
+    if (c.state <= State::mode0_counting) [[likely]] {
       // The first byte of a new count stops mode 0 and drives OUT low.
-      c.state = State::mode0_high;
+      c.state = State::mode0_high_next;
       c.lsb = data;
       c.next_edge = NEVER;
       set_out(index, now, false, out);
-    } else if (c.state == State::mode0_high) {
+    } else if (c.state == State::mode0_high_next) {
       // Mode 0 needs no count in effect: its one edge is at next_edge.
-      c.state = State::mode0_low;
+      c.state = State::mode0_counting;
       c.next_edge = now + complete_count(c, data);
-    } else if (c.state == State::mode3_stopped || c.state == State::mode3_low) {
-      c.state = c.state == State::mode3_low ? State::mode3_high : State::mode3_stopped_high;
+    } else if (c.state == State::mode3_stopped || c.state == State::mode3_counting) {
+      c.state =
+          c.state == State::mode3_counting ? State::mode3_counting_high_next : State::mode3_stopped_high_next;
       c.lsb = data;
-    } else if (c.state == State::mode3_stopped_high) {
+    } else if (c.state == State::mode3_stopped_high_next) {
       // OUT is high since the control word: the first edge falls.
       const std::uint32_t n = complete_mode3_count(c, data, index);
-      c.state = State::mode3_low;
+      c.state = State::mode3_counting;
       take_count(c, n);
       c.next_edge = now + high_half(n);
     } else {
-      c.state = State::mode3_low;
+      c.state = State::mode3_counting;
       c.reload = complete_mode3_count(c, data, index);
     }
   }

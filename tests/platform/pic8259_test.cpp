@@ -148,3 +148,34 @@ TEST(Pic, CommandsOtherThanEoiAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the halts ask of the chip, line by line, against the priority the
+// data sheet gives: a line is taken when it is unmasked and no line of
+// equal or higher priority (a lower number) is in service.
+TEST(Pic, CanTakeFollowsTheMaskAndThePriorityInService) {
+  struct Case {
+    std::uint8_t imr;
+    int in_service;  // a line raised and acknowledged first, -1 none
+    std::uint8_t taken;  // the lines can_take() holds true for
+  };
+  for (const Case c : {Case{0x00, -1, 0xFF}, Case{0xBF, -1, 0x40}, Case{0x00, 0, 0x00}, Case{0x00, 3, 0x07},
+                       Case{0x01, 3, 0x06}, Case{0x00, 7, 0x7F}, Case{0xFE, 5, 0x01}}) {
+    Pic8259 pic(c.imr);
+    if (c.in_service >= 0) {
+      pic.set_input(c.in_service, true);
+      pic.acknowledge(c.in_service);
+    }
+    for (int line = 0; line < 8; ++line) {
+      const std::string what = "IMR " + std::to_string(c.imr) + ", in service " + std::to_string(c.in_service) +
+                               ", line " + std::to_string(line);
+      EXPECT_EQ(pic.masked(line), (c.imr >> line & 1) != 0) << what;
+      EXPECT_EQ(pic.held_by_service(line), c.in_service >= 0 && c.in_service <= line) << what;
+      EXPECT_EQ(pic.can_take(line), (c.taken >> line & 1) != 0) << what;
+      EXPECT_FALSE(pic.requested(line)) << what;
+    }
+  }
+}
+
+}  // namespace

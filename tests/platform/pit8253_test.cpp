@@ -219,9 +219,10 @@ TEST(Pit, RunsCutAnywhereGiveTheSameEdges) {
   }
 }
 
-// The halt's shortcut: while a counter cycles, run_cycle gives the edges
-// and the state that running to its next rise gives, and cycling() is true
-// exactly while no reload waits, OUT is high and mode 3 counts. Two chips
+// The halt's shortcut: while a counter repeats as programmed, run_cycle
+// gives the edges and the state that running to its next rise gives, and
+// repeating_as_programmed() is true exactly while no reload waits, OUT is
+// high and mode 3 counts. Two chips
 // get the same writes; one is stepped as a halt steps counter 0, the other
 // to each next rise in the general way.
 TEST(Pit, CycleStepsMatchTheGeneralRun) {
@@ -253,10 +254,10 @@ TEST(Pit, CycleStepsMatchTheGeneralRun) {
       quick.write(offset, w.data, now, quick_out);
       general.write(offset, w.data, now, general_out);
     }
-    ASSERT_EQ(quick.cycling(0), step.cycling) << step.what;
+    ASSERT_EQ(quick.repeating_as_programmed(0), step.cycling) << step.what;
     const std::uint64_t rise = general.next_rise(0);
     if (rise == Pit8253::NEVER) continue;  // stopped: a halt would end the program
-    if (quick.cycling(0)) {
+    if (quick.repeating_as_programmed(0)) {
       EXPECT_EQ(quick.cycle_rise(0), rise) << step.what;
       quick.run_cycle(0, quick_out);
     } else {

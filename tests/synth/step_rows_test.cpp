@@ -18,9 +18,9 @@ namespace {
 // remainder's row, read at every shift and times every scale, is that blend
 // lane for lane: the stored row of a rate that keeps its rows, and the
 // window's blend of a rate that blends at each step. All remainders of
-// settings across the range that keeps rows (the 44.1 kHz family on both
-// clocks, up to 11,025 Hz on 2.4576 MHz with 32,768 remainders), and as
-// many of two rates that blend at each step.
+// the settings that keep rows (44,100 and 88,200 Hz on both clocks), and as
+// many of the rates that blend at each step (the rest of the 44.1 kHz
+// family, and two rates of millions of remainders).
 TEST(SynthBlendedRows, EqualTheBlendOfTheTwoStepsAtEveryShift) {
   struct Setting {
     std::uint32_t clock_hz, rate;
@@ -35,7 +35,7 @@ TEST(SynthBlendedRows, EqualTheBlendOfTheTwoStepsAtEveryShift) {
     const std::uint64_t scale = interp_scale(phases);
     BlendedRows rows(kept ? phases : 1);
     int mismatches = 0;
-    // Every remainder, or 32,768 of them spread over all.
+    // Every remainder, or STEP_MAX_BLENDED_ROWS of them spread over all.
     const std::uint64_t stride = kept ? 1 : phases / STEP_MAX_BLENDED_ROWS;
     for (std::uint64_t rest = 0; rest < phases && mismatches < 5; rest += stride) {
       // The blend of padded steps g and g + 1 at lane k (tap k - STEP_ALIGN).

@@ -3,7 +3,7 @@
 // blending two of its steps (step_window.h). A step whose position has the
 // remainder rest always gets the same row, so for a rate with few enough
 // remainders (clock_hz / gcd(clock_hz, rate), at most STEP_MAX_BLENDED_ROWS:
-// the 44.1 kHz family from 11,025 to 88,200 Hz on both clocks) each
+// 44,100 and 88,200 Hz on both clocks) each
 // remainder's row is blended the first time a step needs it and kept, and
 // later steps add it as they add a row of an exact table. The rows are the
 // very integers the blend gives at each step, so the samples are the same
@@ -17,10 +17,14 @@
 
 #include "sound/synth/step_kernel.h"
 
-// 32,768 remainders (11,025 Hz on 2.4576 MHz) take 4 MiB of rows for each
+// 8,192 remainders (44,100 Hz on 2.4576 MHz) take 1 MiB of rows for each
 // line, of which a render touches only those of the remainders its steps
-// fall on, on the lines that move.
-inline constexpr std::uint64_t STEP_MAX_BLENDED_ROWS = 32768;
+// fall on, on the lines that move. More do not pay: a step's row is then a
+// miss of the second-level cache and each new page of rows two page faults,
+// which cost more than the blend they save (22,050 Hz's 16,384 remainders
+// and 11,025 Hz's 32,768 render in 1.42 and 1.25 times the CPU of 48 kHz
+// blending at each step, 1.50 and 2.40 times with their rows kept).
+inline constexpr std::uint64_t STEP_MAX_BLENDED_ROWS = 8192;
 
 // Where a remainder rest (in 1 / phases of a sample) falls in the
 // interpolated table: rest * interp_scale(phases) >> 32 is the position in

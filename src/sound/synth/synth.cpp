@@ -115,20 +115,25 @@ void Synth::make_room_for(std::uint64_t clock) {
 // AVX2.
 struct Synth::Steps {
   enum class Path { exact, rows, blended };
+
   // A batch of changes. The level bookkeeping is that of speaker() and
   // dac(); each step goes into the window instead of the buffer. A step
   // that does not fit empties the window first, since growing moves the
   // buffer.
+  //
+  // What a step reads and changes is copied into the batch, a local object
+  // whose members the compiler keeps in registers: the window's stores go
+  // through byte copies, which could alias any field of the synthesis, so
+  // its fields themselves would be read again at every change. They are
+  // written back at the end, and before the buffer grows.
   template <Path PATH>
-  [[gnu::always_inline]] static void apply(Synth& s, const LineChange* c, const LineChange* end) {
-    // What a step reads and changes, in locals for the batch: the window's
-    // stores go through byte copies, which could alias any field, so the
-    // fields themselves would be read again at every change. They are
-    // written back at the end, and before the buffer grows.
+  struct Batch {
+    Synth& s;
     bool high = s.speaker_high_;
     int dac_level = s.dac_level_;
     std::size_t used = s.used_;
-    const std::uint64_t first_sample = static_cast<std::uint64_t>(s.base_ + STEP_LEAD);  // a step here starts at slot 0
+    // A step at this sample starts at slot 0.
+    const std::uint64_t first_sample = static_cast<std::uint64_t>(s.base_ + STEP_LEAD);
     std::uint64_t room = s.step_room_;
     const std::uint64_t rate_step = s.rate_step_, den = s.phase_den_, reciprocal = s.reciprocal_;
     const std::int32_t* const swings = s.swings_;
@@ -138,23 +143,26 @@ struct Synth::Steps {
     std::int32_t* const speaker_rows = s.rows_ ? s.rows_->speaker() : nullptr;
     std::int32_t* const dac_rows = s.rows_ ? s.rows_->dac() : nullptr;
     const StepTable& table = *s.table_;
-    // The row of remainder rest in rows (times scale), blended now if no step
-    // had it before.
-    auto blended_row = [&](std::int32_t* rows, std::int32_t scale, std::uint64_t rest) __attribute__((always_inline)) {
+    Window w{s.buffer_.data()};
+    // The sample of a step whose row starts at the window's first slot.
+    std::uint64_t window_sample = NO_SAMPLE;
+
+    // The batch's levels and reach back into the synthesis.
+    [[gnu::always_inline]] void save() {
+      s.speaker_high_ = high;
+      s.dac_level_ = dac_level;
+      s.used_ = used;
+    }
+
+    // The row of remainder rest in rows (times scale), blended now if no
+    // step had it before.
+    [[gnu::always_inline]] std::int32_t* blended_row(std::int32_t* rows, std::int32_t scale, std::uint64_t rest) {
       std::int32_t* row = rows + padded_row(static_cast<std::size_t>(rest));
       if (row[BLENDED_ROW_MARK] == 0) [[unlikely]]
         blend_row(table, interp_scale, rest, scale, row);
       return row;
-    };
-    Window w;
-    w.slots = s.buffer_.data();
-    auto save = [&] {
-      s.speaker_high_ = high;
-      s.dac_level_ = dac_level;
-      s.used_ = used;
-    };
-    // The sample of a step whose row starts at the window's first slot.
-    std::uint64_t window_sample = NO_SAMPLE;
+    }
+
     // Puts the window over the step at clock; returns the position's
     // remainder, and in shift where the row starts within its block. A row
     // that starts in the window's first block lies inside the window, which
@@ -164,7 +172,7 @@ struct Synth::Steps {
     // time (start < 0, huge as unsigned) and past the buffer's end. The
     // slots a window touches end before block + STEP_SPAN, inside the buffer
     // by the room test, and that bound is all emit() needs of used.
-    auto place = [&](std::uint64_t clock, std::size_t& shift) __attribute__((always_inline)) {
+    [[gnu::always_inline]] std::uint64_t place(std::uint64_t clock, std::size_t& shift) {
       const Position p = position_of(clock, rate_step, den, reciprocal);
       const std::uint64_t offset = p.sample - window_sample;  // tested in 64 bits: a size_t may be 32
       shift = static_cast<std::size_t>(offset);
@@ -184,8 +192,9 @@ struct Synth::Steps {
         used = std::max(used, block + STEP_SPAN);
       }
       return p.rest;
-    };
-    auto dac_step = [&](LineChange change) __attribute__((always_inline)) {
+    }
+
+    [[gnu::always_inline]] void dac_step(LineChange change) {
       const int level = static_cast<int>(change.level()) - 128;
       if (level == dac_level) return;
       const std::int32_t delta = level - dac_level;
@@ -200,10 +209,11 @@ struct Synth::Steps {
         const InterpPoint at = interp_point(rest, interp_scale);
         w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction, delta);
       }
-    };
+    }
+
     // The speaker going to high, the level it now has, at clock. high is
     // set first, for place()'s save before the buffer grows.
-    auto speaker_step = [&](std::uint64_t clock) __attribute__((always_inline)) {
+    [[gnu::always_inline]] void speaker_step(std::uint64_t clock) {
       const bool to_high = high;
       std::size_t shift;
       const std::uint64_t rest = place(clock, shift);
@@ -220,44 +230,53 @@ struct Synth::Steps {
         w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction,
                       to_high ? -SPEAKER_SWING : SPEAKER_SWING);
       }
-    };
-    // A playback moves one line. The printer port's latch takes a new value
-    // at each interrupt. The speaker falls at each interrupt (the handler's
-    // write of counter 1's low byte) and rises when counter 1 runs out, and
-    // the machine hands its records over at interrupts: a batch is, nearly
-    // always, whole pairs of a rise and a fall, the speaker low before each.
-    // The latch's runs and the pairs have a loop each. In the pairs' the
-    // levels are constants, with no test or bookkeeping of them, and a
-    // fall's packed word is its clock. Anything else (a repeat, another
-    // nonzero level for high, a pair split between batches) goes the
-    // general way, one record at a time, with the level in high.
-    constexpr std::uint64_t RISE = LineChange::SPEAKER_RISE;
-    for (;;) {
-      for (; c != end && c->line() == LineChange::dac; ++c) dac_step(*c);
-      if (!high) {
-        for (; end - c >= 2; c += 2) {
-          const std::uint64_t rise = c[0].bits() ^ RISE, fall = c[1].bits();
-          if ((rise | fall) >> LineChange::CLOCK_BITS) break;
-          high = true;
-          speaker_step(rise);
-          high = false;
-          speaker_step(fall);
-        }
-      }
-      if (c == end) break;
-      // A speaker record that is no pair's; a DAC record goes back to its
-      // loop.
-      if (c->line() == LineChange::speaker) {
-        const bool to_high = c->level() != 0;
-        if (to_high != high) {
-          high = to_high;
-          speaker_step(c->clock());
-        }
-        ++c;
-      }
     }
-    w.flush();
-    save();
+
+    // A playback moves one line. The printer port's latch takes a new
+    // value at each interrupt. The speaker falls at each interrupt (the
+    // handler's write of counter 1's low byte) and rises when counter 1
+    // runs out, and the machine hands its records over at interrupts: a
+    // batch is, nearly always, whole pairs of a rise and a fall, the
+    // speaker low before each. The latch's runs and the pairs have a loop
+    // each. In the pairs' the levels are constants, with no test or
+    // bookkeeping of them, and a fall's packed word is its clock. Anything
+    // else (a repeat, another nonzero level for high, a pair split between
+    // batches) goes the general way, one record at a time, with the level
+    // in high.
+    [[gnu::always_inline]] void run(const LineChange* c, const LineChange* end) {
+      constexpr std::uint64_t RISE = LineChange::SPEAKER_RISE;
+      for (;;) {
+        for (; c != end && c->line() == LineChange::dac; ++c) dac_step(*c);
+        if (!high) {
+          for (; end - c >= 2; c += 2) {
+            const std::uint64_t rise = c[0].bits() ^ RISE, fall = c[1].bits();
+            if ((rise | fall) >> LineChange::CLOCK_BITS) break;
+            high = true;
+            speaker_step(rise);
+            high = false;
+            speaker_step(fall);
+          }
+        }
+        if (c == end) break;
+        // A speaker record that is no pair's; a DAC record goes back to its
+        // loop.
+        if (c->line() == LineChange::speaker) {
+          const bool to_high = c->level() != 0;
+          if (to_high != high) {
+            high = to_high;
+            speaker_step(c->clock());
+          }
+          ++c;
+        }
+      }
+      w.flush();
+      save();
+    }
+  };
+
+  template <Path PATH>
+  [[gnu::always_inline]] static void apply(Synth& s, const LineChange* c, const LineChange* end) {
+    Batch<PATH>{s}.run(c, end);
   }
 
   template <Path PATH>
