@@ -154,7 +154,7 @@ function serve(request, response) {
 
 // A page at width CSS pixels whose every request to anywhere but the server
 // is refused and remembered; errors thrown in the page fail the test.
-async function openPage(width, height = 900) {
+async function openPage(width, height = 900, where = '/') {
   const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true, serviceWorkers: 'block' });
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -169,7 +169,10 @@ async function openPage(width, height = 900) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(origin + '/');
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+  });
+  await page.goto(origin + where);
   page.errors = errors;
   return page;
 }
@@ -249,8 +252,8 @@ describe('the page', () => {
     await page.getByLabel('Wave file').setInputFiles(VOICE.path);
 
     const command = 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 snrl -f11.025 -o1 VOICE.DAT';
-    assert.equal(await page.locator('#command').textContent(), command);
     const shown = await run(page, 1);
+    assert.equal(await page.locator('#command').textContent(), command);
     const expected = cli(VOICE, ['-f11.025', '-o1', 'VOICE.DAT'], { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100' }, { vcd: true });
     assert.equal(expected.status, 0, expected.text);
     assert.equal(shown.command, command);
@@ -321,7 +324,7 @@ describe('the page', () => {
     assert.equal(refused.command, 'snrl -f99 VOICE.DAT');
     assert.equal(refused.text, expectedRefusal.text);
     assert.ok(refused.failed && refused.setApart, 'the error is not set apart');
-    assert.ok(await page.getByRole('button', { name: 'Play' }).isDisabled(), 'Play with no sound');
+    assert.ok(await page.getByRole('button', { name: 'Play' }).isEnabled(), 'the last good render is gone');
 
     await frequency.fill('11.025');
     await frequency.press('Enter');
@@ -339,6 +342,10 @@ describe('the page', () => {
     assert.match(expectedEmpty.text, /^Loading wave \.\.\. Error! /);
     assert.equal(empty.text, expectedEmpty.text);
     assert.ok(empty.failed && empty.setApart, 'the error is not set apart');
+    // Another wave's failure leaves nothing to play or save.
+    for (const name of ['Play', 'Download WAV', 'Download VCD']) {
+      assert.ok(await page.getByRole('button', { name }).isDisabled(), `${name} after a failed run`);
+    }
 
     await page.getByLabel('Wave file').setInputFiles(VOICE.path);
     const again = await run(page, 5);
@@ -364,7 +371,7 @@ describe('the page', () => {
     await page.locator('#overview').focus();
     await page.keyboard.press('Space');
     await page.waitForFunction(() => !snrl.player.playing);
-    assert.ok(await page.getByRole('button', { name: 'Stop' }).isDisabled());
+    assert.ok(await page.getByRole('button', { name: 'Pause' }).isDisabled());
     await page.keyboard.press('Space');
     await page.waitForFunction(() => snrl.player.playing);
     await page.getByRole('button', { name: 'Stop' }).click();
@@ -425,6 +432,287 @@ describe('the page', () => {
       await page.screenshot({ path: path.join(screenshots, `page-${width}.png`), fullPage: true });
       await closePage(page);
     }
+  });
+
+  test('a quick run of changes, loads and drops never fails a render, and ends with the CLI\'s render of the last settings', async () => {
+    const page = await openPage(1280);
+    // A fixed seed, so that a failing sequence comes back the same.
+    let x = 2027;
+    const random = (n) => {
+      x = (x * 1103515245 + 12345) % 2147483648;
+      return Math.floor((x / 2147483648) * n);
+    };
+    const waves = [VOICE, TONE, { name: 'SHORT.DAT', bytes: VOICE.bytes.subarray(0, 2000) }];
+    const menus = {
+      'Output rate': ['8000', '11025', '22050', '44100', '48000', '96000'],
+      'Output': ['0', '1'],
+      'Timer clock': ['2.4576', '1.9968'],
+      'Form': ['', 'd', 'w'],
+    };
+    const frequencies = ['22.05', '11.025', '8', '16.0', '44.1'];
+    const drop = async (wave) => {
+      const transfer = await page.evaluateHandle(({ name, bytes }) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(bytes)], name));
+        return data;
+      }, { name: wave.name, bytes: [...wave.bytes] });
+      await page.dispatchEvent('main', 'dragenter', { dataTransfer: transfer });
+      await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+    };
+    let wave = null;
+    const chosen = {};
+    for (let round = 0; round < 4; round++) {
+      for (let step = 0; step < 20; step++) {
+        const what = wave === null ? 0 : random(8);
+        if (what === 0 || what === 1) {
+          wave = waves[random(waves.length)];
+          if (what === 0) {
+            if (!wave.path) {
+              wave.path = path.join(work, 'in', wave.name);
+              fs.writeFileSync(wave.path, wave.bytes);
+            }
+            await page.getByLabel('Wave file').setInputFiles(wave.path);
+          } else {
+            await drop(wave);
+          }
+        } else if (what === 2) {
+          chosen.frequency = frequencies[random(frequencies.length)];
+          await page.getByLabel('Sampling frequency (kHz)').fill(chosen.frequency);
+          if (random(2)) await page.getByLabel('Sampling frequency (kHz)').press('Enter');
+        } else {
+          const labels = Object.keys(menus);
+          const label = labels[random(labels.length)];
+          const value = menus[label][random(menus[label].length)];
+          await page.getByLabel(label, { exact: true }).selectOption(value);
+          chosen[label] = value;
+        }
+      }
+      await page.waitForFunction(() => snrl.settled, null, { timeout: 20000 });
+      const status = await page.locator('#status').textContent();
+      const shown = await page.evaluate(() => ({
+        command: document.querySelector('#command').textContent,
+        wav: snrl.render && snrl.render.result && snrl.render.result.wav ? [...snrl.render.result.wav] : null,
+      }));
+      const words = shown.command.match(/'[^']*'|\S+/g);
+      const env = {};
+      while (/^SNRL_/.test(words[0])) {
+        const [k, v] = words.shift().split('=');
+        env[k] = v;
+      }
+      assert.equal(words.shift(), 'snrl');
+      const args = words.map((word) => word.replace(/^'(.*)'$/, '$1'));
+      const expected = cli(wave, args, env);
+      if (expected.status === 0) {
+        assert.doesNotMatch(status, /failed/, `round ${round}: ${shown.command}`);
+        assert.ok(shown.wav && Buffer.from(shown.wav).equals(expected.wav), `round ${round}: the render of ${shown.command} differs from the CLI's`);
+      } else {
+        assert.match(status, /failed/, `round ${round}: ${shown.command}`);
+      }
+    }
+    await closePage(page);
+  });
+
+  test('a bad value is shown at its field with the program\'s line, and the last good render stays', async () => {
+    const page = await openPage(1280);
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    await run(page, 1);
+    const good = cli(VOICE, ['VOICE.DAT']);
+    await page.getByLabel('Loop').check();
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing);
+
+    const frequency = page.getByLabel('Sampling frequency (kHz)');
+    const cases = [
+      { text: '0.5', line: cli(VOICE, ['-f0.5', 'VOICE.DAT']).text.trim() },
+      { text: '', line: cli(VOICE, ['-f', 'VOICE.DAT']).text.trim() },
+      { text: 'abc', line: cli(VOICE, ['-fabc', 'VOICE.DAT']).text.trim() },
+    ];
+    let runs = 1;
+    for (const { text, line } of cases) {
+      await frequency.fill(text);
+      await frequency.press('Enter');
+      const refused = await run(page, ++runs);
+      assert.ok(refused.failed, `-f${text} did not fail`);
+      assert.equal(await frequency.getAttribute('aria-invalid'), 'true', `-f${text}: the field is not marked`);
+      const message = await page.locator('#frequency-error').textContent();
+      assert.ok(message.includes(line), `-f${text}: "${message}" lacks the program's "${line}"`);
+      const described = (await frequency.getAttribute('aria-describedby')).split(' ');
+      assert.ok(described.includes('frequency-error'), 'the message is not tied to the field');
+      assert.ok(await page.evaluate(() => snrl.player.playing), `-f${text} stopped the sound`);
+      assert.ok(await page.getByRole('button', { name: 'Pause' }).isEnabled());
+      const wav = await download(page, 'Download WAV');
+      assert.ok(wav.bytes.equals(good.wav), `-f${text}: the last good render is not the one saved`);
+    }
+    await frequency.fill('11.025');
+    await frequency.press('Enter');
+    await run(page, ++runs);
+    assert.equal(await frequency.getAttribute('aria-invalid'), null, 'the field stays marked after a good value');
+    assert.ok(await page.locator('#frequency-error').isHidden());
+
+    // A decimal comma is a number the CLI reads up to the comma: the page
+    // says what was meant and offers it.
+    await frequency.fill('22,05');
+    await page.waitForSelector('#frequency-comma:not([hidden])');
+    assert.match(await page.locator('#frequency-comma').textContent(), /did you mean 22\.05\?/);
+    await page.getByRole('button', { name: 'Use 22.05' }).click();
+    assert.equal(await frequency.inputValue(), '22.05');
+    assert.ok(await page.locator('#frequency-comma').isHidden());
+    await closePage(page);
+  });
+
+  test('a file without an extension, or with another, plays with the Form, and the page says how the CLI is told', async () => {
+    const page = await openPage(1280);
+    const bare = { name: 'voice', bytes: VOICE.bytes, path: path.join(work, 'in', 'voice') };
+    const raw = { name: 'voice.raw', bytes: VOICE.bytes, path: path.join(work, 'in', 'voice.raw') };
+    for (const wave of [bare, raw]) fs.writeFileSync(wave.path, wave.bytes);
+
+    await page.getByLabel('Wave file').setInputFiles(bare.path);
+    const shown = await run(page, 1);
+    assert.equal(shown.command, 'snrl voice');
+    assert.match(await page.locator('#command-note').textContent(), /voice\.DAT/);
+    assert.match(shown.text, /page: .*voice\.DAT/);
+    // The CLI finds the file once it has the name the page gives.
+    const expected = cli({ name: 'voice.DAT', bytes: VOICE.bytes }, ['voice']);
+    assert.equal(expected.status, 0, expected.text);
+    const wav = await download(page, 'Download WAV');
+    assert.equal(wav.name, 'voice.wav');
+    assert.ok(wav.bytes.equals(expected.wav), 'the extension-less wave differs from the CLI\'s');
+
+    await page.getByLabel('Form').selectOption('w');
+    const sixteen = await run(page, 2);
+    assert.equal(sixteen.command, 'snrl -w voice');
+    const expected16 = cli({ name: 'voice.DAT', bytes: VOICE.bytes }, ['-w', 'voice']);
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(expected16.wav));
+
+    await page.getByLabel('Form').selectOption('');
+    await page.getByLabel('Wave file').setInputFiles(raw.path);
+    const other = await run(page, 4);
+    assert.equal(other.command, 'snrl -d voice.raw');
+    assert.ok(await page.locator('#command-note').isHidden());
+    const expectedRaw = cli(raw, ['-d', 'voice.raw']);
+    assert.equal(other.text, expectedRaw.text);
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(expectedRaw.wav));
+    await closePage(page);
+  });
+
+  test('Pause holds the position, Loop plays on past the end, Volume scales the sound and not the download', async () => {
+    const page = await openPage(1280);
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    await run(page, 1);
+    assert.ok(await page.evaluate(() => document.activeElement.id === 'play'), 'the focus is not on Play once the file plays');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing && snrl.player.position > 0.1);
+    await page.getByRole('button', { name: 'Pause' }).click();
+    const held = await page.evaluate(() => snrl.player.position);
+    assert.ok(held > 0.1 && !(await page.evaluate(() => snrl.player.playing)));
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => snrl.player.position), held, 'the paused position moved');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing);
+    assert.ok((await page.evaluate(() => snrl.player.position)) >= held, 'Play did not resume from the pause');
+    await page.getByRole('button', { name: 'Stop' }).click();
+    assert.equal(await page.evaluate(() => snrl.player.position), 0, 'Stop did not go back to the start');
+
+    await page.getByLabel('Loop').check();
+    await page.getByRole('button', { name: 'Play' }).click();
+    const duration = await page.evaluate(() => snrl.player.duration);
+    await page.waitForTimeout(Math.ceil(duration * 1000) + 600);
+    const looped = await page.evaluate(() => ({ playing: snrl.player.playing, at: snrl.player.position }));
+    assert.ok(looped.playing && looped.at < duration, `no loop: ${JSON.stringify(looped)}`);
+    await page.getByLabel('Loop').uncheck();
+    await page.waitForFunction(() => !snrl.player.playing, null, { timeout: 5000 });
+
+    await page.getByLabel('Volume').fill('40');
+    assert.equal(await page.evaluate(() => snrl.player.gain.gain.value.toFixed(2)), '0.40');
+    const wav = await download(page, 'Download WAV');
+    assert.ok(wav.bytes.equals(cli(VOICE, ['VOICE.DAT']).wav), 'the volume changed the download');
+    await closePage(page);
+  });
+
+  test('a light theme under a light colour scheme, its text readable', async () => {
+    const page = await openPage(1280);
+    const colours = async () =>
+      page.evaluate(() => {
+        const rgb = (el, prop) => getComputedStyle(el)[prop].match(/[\d.]+/g).slice(0, 3).map(Number);
+        const panel = document.querySelector('.panel');
+        return {
+          page: rgb(document.body, 'backgroundColor'),
+          panel: rgb(panel, 'backgroundColor'),
+          text: rgb(panel, 'color'),
+          muted: rgb(document.querySelector('.hint'), 'color'),
+        };
+      });
+    const luminance = ([r, g, b]) => {
+      const lin = (c) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const contrast = (a, b) => {
+      const [hi, lo] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+      return (hi + 0.05) / (lo + 0.05);
+    };
+    await page.emulateMedia({ colorScheme: 'dark' });
+    const dark = await colours();
+    assert.ok(luminance(dark.panel) < 0.05, 'the dark theme is not dark');
+    await page.emulateMedia({ colorScheme: 'light' });
+    const light = await colours();
+    assert.ok(luminance(light.panel) > 0.8 && luminance(light.page) > 0.7, `the light theme is not light: ${JSON.stringify(light)}`);
+    assert.ok(contrast(light.text, light.panel) >= 7, 'text on a panel under 7:1');
+    assert.ok(contrast(light.muted, light.panel) >= 4.5, 'hints on a panel under 4.5:1');
+    await closePage(page);
+  });
+
+  test('the address sets every option, and the last settings are kept across a reload', async () => {
+    const query = '?frequency=11.025&output=1&form=d&clock=1.9968&rate=44100';
+    const page = await openPage(1280, 900, '/' + query);
+    for (const [label, value] of [
+      ['Sampling frequency (kHz)', '11.025'],
+      ['Output', '1'],
+      ['Form', 'd'],
+      ['Timer clock', '1.9968'],
+      ['Output rate', '44100'],
+    ]) {
+      assert.equal(await page.getByLabel(label, { exact: true }).inputValue(), value, label);
+    }
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    const shown = await run(page, 1);
+    const args = ['-f11.025', '-o1', '-d', 'VOICE.DAT'];
+    const env = { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100' };
+    assert.equal(shown.command, 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 snrl -f11.025 -o1 -d VOICE.DAT');
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(cli(VOICE, args, env).wav));
+
+    // A change reaches the address and the store; a reload without the
+    // query keeps it, one back at its default leaves the address.
+    await page.getByLabel('Output rate').selectOption('22050');
+    await page.getByLabel('Output', { exact: true }).selectOption('0');
+    const address = new URL(page.url());
+    assert.equal(address.searchParams.get('rate'), '22050');
+    assert.equal(address.searchParams.has('output'), false);
+    await page.goto(origin + '/');
+    assert.equal(await page.getByLabel('Output rate').inputValue(), '22050');
+    assert.equal(await page.getByLabel('Sampling frequency (kHz)').inputValue(), '11.025');
+    assert.equal(await page.getByLabel('Output', { exact: true }).inputValue(), '0');
+    // A value no menu holds is passed over.
+    await page.goto(origin + '/?rate=12345&clock=2.4576');
+    assert.equal(await page.getByLabel('Output rate').inputValue(), '22050');
+    assert.equal(await page.getByLabel('Timer clock').inputValue(), '2.4576');
+    await closePage(page);
+  });
+
+  test("a RIFF file's note offers the header's rate as a button", async () => {
+    const page = await openPage(1280);
+    const tone = path.join(work, 'in', TONE.name);
+    await page.getByLabel('Wave file').setInputFiles(tone);
+    await run(page, 1);
+    const hint = cli(TONE, [TONE.name]).text.match(/hint: -f(\S+) plays it at the header's rate/);
+    assert.ok(hint, 'the CLI gives no rate');
+    await page.getByRole('button', { name: `Use ${hint[1]} kHz` }).click();
+    assert.equal(await page.getByLabel('Sampling frequency (kHz)').inputValue(), hint[1]);
+    const shown = await run(page, 2);
+    assert.equal(shown.command, `snrl -f${hint[1]} 'tone 2.wav'`);
+    assert.ok(await page.locator('#suggestion').isHidden());
+    const expected = cli(TONE, [`-f${hint[1]}`, TONE.name]);
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(expected.wav));
+    await closePage(page);
   });
 
   test('no request leaves the server the page came from', () => {
