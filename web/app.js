@@ -350,10 +350,24 @@ function tick() {
   requestAnimationFrame(step);
 }
 
+// A seek while stopped says how to hear it, in the words of the screen.
 function seek(seconds) {
   player.seek(seconds);
   pinsView.reveal(seconds);
   updatePosition();
+  if (!player.playing && current && current.audio) {
+    const how = matchMedia('(hover: none) and (pointer: coarse)').matches ? 'tap Play' : 'Play or Space';
+    setStatus(`At ${formatTime(player.position)}: ${how} plays from here.`, 'done');
+  }
+}
+
+// The sound's controls in view once a wave is chosen, on a phone below
+// the options: the least scroll that shows the whole transport.
+function revealTransport() {
+  const box = $('play-panel-head').closest('section').getBoundingClientRect();
+  if (box.top < 0 || box.bottom > innerHeight) {
+    $('play-panel-head').closest('section').scrollIntoView({ block: box.height > innerHeight ? 'start' : 'nearest' });
+  }
 }
 
 function save(bytes, name, type) {
@@ -381,6 +395,7 @@ async function useFile(chosen) {
   fileInfo.classList.add('chosen');
   updateCommand();
   updateTransport();
+  revealTransport();
   const wave = file.id;
   ensureRender().then(
     (render) => {
@@ -453,6 +468,9 @@ document.addEventListener('drop', (event) => {
   veil.hidden = true;
   const files = event.dataTransfer.files;
   if (!files.length) return;
+  if (files.length > 1) {
+    consoleView.addPageError(`dropping ${files.length} files`, `one wave at a time: ${files[0].name} is the one rendered`);
+  }
   try {
     fileInput.files = files; // the chooser then names the dropped file
   } catch {

@@ -597,7 +597,11 @@ describe('the page', () => {
 
   test('Pause holds the position, Loop plays on past the end, Volume scales the sound and not the download', async () => {
     const page = await openPage(1280);
-    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    // Two seconds, so that a resumed sound is still playing when read.
+    const long = { name: 'LONG.DAT', bytes: new Uint8Array(44100), path: path.join(work, 'in', 'LONG.DAT') };
+    for (let i = 0; i < long.bytes.length; i++) long.bytes[i] = VOICE.bytes[i % VOICE.bytes.length];
+    fs.writeFileSync(long.path, long.bytes);
+    await page.getByLabel('Wave file').setInputFiles(long.path);
     await run(page, 1);
     assert.ok(await page.evaluate(() => document.activeElement.id === 'play'), 'the focus is not on Play once the file plays');
     await page.getByRole('button', { name: 'Play' }).click();
@@ -616,7 +620,8 @@ describe('the page', () => {
     await page.getByLabel('Loop').check();
     await page.getByRole('button', { name: 'Play' }).click();
     const duration = await page.evaluate(() => snrl.player.duration);
-    await page.waitForTimeout(Math.ceil(duration * 1000) + 600);
+    await page.evaluate((d) => snrl.player.seek(d - 0.2), duration);
+    await page.waitForTimeout(700);
     const looped = await page.evaluate(() => ({ playing: snrl.player.playing, at: snrl.player.position }));
     assert.ok(looped.playing && looped.at < duration, `no loop: ${JSON.stringify(looped)}`);
     await page.getByLabel('Loop').uncheck();
@@ -625,7 +630,7 @@ describe('the page', () => {
     await page.getByLabel('Volume').fill('40');
     assert.equal(await page.evaluate(() => snrl.player.gain.gain.value.toFixed(2)), '0.40');
     const wav = await download(page, 'Download WAV');
-    assert.ok(wav.bytes.equals(cli(VOICE, ['VOICE.DAT']).wav), 'the volume changed the download');
+    assert.ok(wav.bytes.equals(cli(long, ['LONG.DAT']).wav), 'the volume changed the download');
     await closePage(page);
   });
 
@@ -712,6 +717,82 @@ describe('the page', () => {
     assert.ok(await page.locator('#suggestion').isHidden());
     const expected = cli(TONE, [`-f${hint[1]}`, TONE.name]);
     assert.ok((await download(page, 'Download WAV')).bytes.equals(expected.wav));
+    await closePage(page);
+  });
+
+  test('on a phone the transport is in view once a file is chosen, the hints speak of taps, and a tap seeks and says how to play', async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, serviceWorkers: 'block' });
+    await context.route('**/*', (route) => (route.request().url().startsWith(origin + '/') ? route.continue() : (outside.push(route.request().url()), route.abort())));
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(origin + '/');
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    await run(page, 1);
+    for (const selector of ['#play', '#time', '#overview']) {
+      const box = await page.locator(selector).boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= 844, `${selector} is out of view: ${JSON.stringify(box)}`);
+    }
+    const hints = await page.evaluate(() =>
+      [...document.querySelectorAll('.hint')].filter((el) => el.checkVisibility()).map((el) => el.innerText).join(' '),
+    );
+    assert.match(hints, /Tap/);
+    assert.doesNotMatch(hints, /Space|arrow keys|Page Up|Scroll/);
+    const overview = page.locator('#overview');
+    const box = await overview.boundingBox();
+    await overview.tap({ position: { x: box.width * 0.5, y: box.height / 2 } });
+    assert.match(await page.locator('#time').textContent(), /^0:00\.1 \//);
+    assert.match(await page.locator('#status').textContent(), /tap Play plays from here/);
+    assert.equal(await page.evaluate(() => snrl.player.playing), false);
+    await page.screenshot({ path: path.join(screenshots, 'page-phone.png') });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('at a desktop width the menus show their whole choices and the labels take one line', async () => {
+    const page = await openPage(1280);
+    const cut = await page.evaluate(() => {
+      const measure = document.createElement('canvas').getContext('2d');
+      const found = [];
+      for (const select of document.querySelectorAll('.options select')) {
+        const style = getComputedStyle(select);
+        measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        // Room for the text: the box without its padding and the arrow.
+        const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        for (const option of select.options) {
+          if (measure.measureText(option.text).width > room) found.push(option.text);
+        }
+      }
+      for (const label of document.querySelectorAll('.options label')) {
+        if (label.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(label).lineHeight)) found.push(label.textContent);
+      }
+      return found;
+    });
+    assert.deepEqual(cut, []);
+    await closePage(page);
+  });
+
+  test('choosing the same name again reads the file again, and a drop of several files says which one plays', async () => {
+    const page = await openPage(1280);
+    const changing = path.join(work, 'in', 'CHANGE.DAT');
+    fs.writeFileSync(changing, VOICE.bytes.subarray(0, 3000));
+    await page.getByLabel('Wave file').setInputFiles(changing);
+    assert.match((await run(page, 1)).text, /OK\(3000bytes\)/);
+    fs.writeFileSync(changing, VOICE.bytes.subarray(0, 4000));
+    await page.getByLabel('Wave file').setInputFiles(changing);
+    assert.match((await run(page, 2)).text, /OK\(4000bytes\)/);
+
+    const transfer = await page.evaluateHandle(({ bytes }) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'ONE.DAT'));
+      data.items.add(new File([new Uint8Array(bytes)], 'TWO.DAT'));
+      return data;
+    }, { bytes: [...VOICE.bytes.subarray(0, 1000)] });
+    await page.dispatchEvent('main', 'dragenter', { dataTransfer: transfer });
+    assert.match(await page.locator('#drop-veil').textContent(), /render/);
+    await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+    await run(page, 4);
+    assert.match(await page.locator('#console').textContent(), /dropping 2 files.*ONE\.DAT is the one rendered/);
     await closePage(page);
   });
 
