@@ -6,6 +6,8 @@ import { Overview } from './overview.js';
 import { PinsView } from './pins.js';
 import { Player, formatTime } from './player.js';
 import { Renderer, Superseded } from './renderer.js';
+import { WaveList } from './waves.js';
+import { zipSync } from './fflate.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -17,6 +19,9 @@ const controls = {
   rate: $('rate'),
 };
 const fileInput = $('file');
+const folderInput = $('folder');
+const allButton = $('download-all');
+const waveList = new WaveList($('waves'), (wave) => pick(wave));
 const fileInfo = $('file-info');
 const commandEl = $('command');
 const playButton = $('play');
@@ -108,9 +113,9 @@ function currentInvocation() {
 }
 
 // The file the page saves for SNRL_AUDIO: beside the wave, named after it.
-function wavName() {
-  const out = `${stem(file.name)}.wav`;
-  return out.toLowerCase() === file.name.toLowerCase() ? `${stem(file.name)}-snrl.wav` : out;
+function wavName(name = file.name) {
+  const out = `${stem(name)}.wav`;
+  return out.toLowerCase() === name.toLowerCase() ? `${stem(name)}-snrl.wav` : out;
 }
 
 function vcdName() {
@@ -381,33 +386,100 @@ function save(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
-async function useFile(chosen) {
-  if (!chosen) return;
-  let bytes;
-  try {
-    bytes = new Uint8Array(await chosen.arrayBuffer());
-  } catch (error) {
-    consoleView.addPageError(`reading ${chosen.name}`, `the browser could not read the file (${error.message})`);
-    return;
+// Reads the files chosen or dropped together, in the order of their names;
+// the first is the wave on show. A folder's files are the waves among them,
+// by their extensions.
+async function useFiles(chosen, { folder = false } = {}) {
+  let list = [...chosen];
+  if (folder) {
+    const waves = list.filter((f) => /\.(dat|wav)$/i.test(f.name));
+    if (waves.length < list.length) {
+      consoleView.addPageError(`reading a folder of ${list.length} files`, `${list.length - waves.length} without a .DAT or .WAV extension left out`);
+    }
+    list = waves;
   }
-  file = { name: chosen.name, bytes, id: ++fileCount };
-  fileInfo.textContent = `${chosen.name} · ${bytes.length.toLocaleString('en-US')} bytes`;
+  if (!list.length) return;
+  list.sort((a, b) => (a.webkitRelativePath || a.name).localeCompare(b.webkitRelativePath || b.name, 'en'));
+  const waves = [];
+  for (const f of list) {
+    try {
+      waves.push({ name: f.name, path: f.webkitRelativePath || '', bytes: new Uint8Array(await f.arrayBuffer()), id: ++fileCount });
+    } catch (error) {
+      consoleView.addPageError(`reading ${f.name}`, `the browser could not read the file (${error.message})`);
+    }
+  }
+  if (!waves.length) return;
+  waveList.set(waves);
+  allButton.hidden = waves.length < 2;
+  pick(waves[0]);
+}
+
+// Makes wave the one on show and renders it.
+function pick(wave) {
+  file = wave;
+  waveList.mark(wave);
+  const count = waveList.waves.length;
+  fileInfo.textContent = `${wave.name} · ${wave.bytes.length.toLocaleString('en-US')} bytes${count > 1 ? ` · ${waveList.waves.indexOf(wave) + 1} of ${count} waves` : ''}`;
   fileInfo.classList.add('chosen');
   updateCommand();
   updateTransport();
   revealTransport();
-  const wave = file.id;
+  const id = wave.id;
   ensureRender().then(
     (render) => {
       // The keyboard goes on at Play once the chosen file plays.
       const focus = document.activeElement;
-      const idle = !focus || focus === document.body || focus === fileInput;
-      if (render && render.wave === wave && render.audio && idle) playButton.focus();
+      const idle = !focus || focus === document.body || focus === fileInput || focus === folderInput;
+      if (render && render.wave === id && render.audio && idle) playButton.focus();
     },
     (error) => {
       if (!(error instanceof Superseded)) throw error;
     },
   );
+}
+
+// Every wave of the list rendered at the settings shown, in a worker of
+// its own so that the wave on show keeps its renders, into one zip of the
+// files the CLI would write beside them. A wave the program refuses is
+// left out, its run in the console.
+async function downloadAll() {
+  const waves = waveList.waves;
+  if (!waves.length) return;
+  allButton.disabled = true;
+  const batch = new Renderer('worker.js');
+  const entries = {};
+  let done = 0;
+  try {
+    for (const wave of waves) {
+      setStatus(`Rendering ${done + 1} of ${waves.length} for the zip: ${wave.name} …`, 'busy');
+      const inv = invocation(readOptions(), wave.name);
+      const command = commandText(inv);
+      const bytes = wave.bytes.slice();
+      let result;
+      try {
+        result = await batch.render({ name: inv.fileName, bytes, args: inv.args, env: inv.env, wav: true, vcd: false, pins: false }, [bytes.buffer]);
+      } catch (error) {
+        consoleView.addPageError(command, error.message);
+        continue;
+      }
+      consoleView.addRun(command, result.console || [], result.status, nameNote(inv));
+      if (result.status !== 0 || !result.wav) continue;
+      let name = (wave.path ? wave.path.slice(0, wave.path.length - wave.name.length) : '') + wavName(wave.name);
+      for (let n = 2; entries[name]; n++) name = `${stem(wavName(wave.name))}-${n}.wav`;
+      entries[name] = result.wav;
+      done++;
+    }
+  } finally {
+    batch.drop(null);
+    allButton.disabled = false;
+  }
+  if (!done) {
+    setStatus('No wave of the list rendered: the console says why.', 'error');
+    return;
+  }
+  // The WAVs hardly compress; stored as they are, the zip is quick to make.
+  save(zipSync(entries, { level: 0 }), 'snrl-waves.zip', 'application/zip');
+  setStatus(`${done} of ${waves.length} waves rendered into snrl-waves.zip.`, done === waves.length ? 'done' : 'error');
 }
 
 // Options: the command follows every keystroke; the render follows a
@@ -437,10 +509,15 @@ suggestion.querySelector('button').addEventListener('click', (event) => setFrequ
 // The chooser is emptied once read, so that choosing the same name again
 // (a file changed since) reads it again.
 fileInput.addEventListener('change', async () => {
-  const chosen = fileInput.files[0];
-  await useFile(chosen);
+  await useFiles(fileInput.files);
   fileInput.value = '';
 });
+folderInput.addEventListener('change', async () => {
+  await useFiles(folderInput.files, { folder: true });
+  folderInput.value = '';
+});
+$('choose-folder').addEventListener('click', () => folderInput.click());
+allButton.addEventListener('click', () => downloadAll());
 
 // A file dropped anywhere on the page.
 const veil = $('drop-veil');
@@ -468,15 +545,7 @@ document.addEventListener('drop', (event) => {
   veil.hidden = true;
   const files = event.dataTransfer.files;
   if (!files.length) return;
-  if (files.length > 1) {
-    consoleView.addPageError(`dropping ${files.length} files`, `one wave at a time: ${files[0].name} is the one rendered`);
-  }
-  try {
-    fileInput.files = files; // the chooser then names the dropped file
-  } catch {
-    // a browser that refuses keeps the chooser as it was
-  }
-  useFile(files[0]);
+  useFiles(files);
 });
 
 playButton.addEventListener('click', () => player.play());

@@ -17,6 +17,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { unzipSync } from 'fflate';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -772,7 +773,7 @@ describe('the page', () => {
     await closePage(page);
   });
 
-  test('choosing the same name again reads the file again, and a drop of several files says which one plays', async () => {
+  test('choosing the same name again reads the file again, and a drop of several files lists them', async () => {
     const page = await openPage(1280);
     const changing = path.join(work, 'in', 'CHANGE.DAT');
     fs.writeFileSync(changing, VOICE.bytes.subarray(0, 3000));
@@ -784,15 +785,57 @@ describe('the page', () => {
 
     const transfer = await page.evaluateHandle(({ bytes }) => {
       const data = new DataTransfer();
-      data.items.add(new File([new Uint8Array(bytes)], 'ONE.DAT'));
       data.items.add(new File([new Uint8Array(bytes)], 'TWO.DAT'));
+      data.items.add(new File([new Uint8Array(bytes)], 'ONE.DAT'));
       return data;
     }, { bytes: [...VOICE.bytes.subarray(0, 1000)] });
     await page.dispatchEvent('main', 'dragenter', { dataTransfer: transfer });
     assert.match(await page.locator('#drop-veil').textContent(), /render/);
     await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
-    await run(page, 4);
-    assert.match(await page.locator('#console').textContent(), /dropping 2 files.*ONE\.DAT is the one rendered/);
+    assert.equal((await run(page, 3)).command, 'snrl ONE.DAT');
+    assert.deepEqual(await page.locator('#waves button').allTextContents(), ['ONE.DAT', 'TWO.DAT']);
+    await closePage(page);
+  });
+
+  test('several waves chosen at once are listed, each plays, and Download all gives a zip of the CLI\'s files', async () => {
+    const page = await openPage(1280);
+    const waves = [
+      { name: 'A.DAT', bytes: VOICE.bytes.subarray(0, 3000) },
+      { name: 'B.DAT', bytes: VOICE.bytes.subarray(2000, 6000) },
+      { name: 'c.wav', bytes: TONE.bytes },
+    ];
+    for (const wave of waves) {
+      wave.path = path.join(work, 'in', wave.name);
+      fs.writeFileSync(wave.path, wave.bytes);
+    }
+    await page.getByLabel('Output rate').selectOption('22050');
+    await page.getByLabel('Wave file').setInputFiles(waves.map((w) => w.path));
+    assert.equal((await run(page, 1)).command, 'SNRL_RATE=22050 snrl A.DAT');
+    assert.deepEqual(await page.locator('#waves button').allTextContents(), ['A.DAT', 'B.DAT', 'c.wav']);
+    await page.getByRole('button', { name: 'B.DAT' }).click();
+    assert.equal((await run(page, 2)).command, 'SNRL_RATE=22050 snrl B.DAT');
+    assert.equal(await page.getByRole('button', { name: 'B.DAT' }).getAttribute('aria-current'), 'true');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing);
+    await page.getByRole('button', { name: 'Stop' }).click();
+
+    const zip = await download(page, 'Download all');
+    assert.equal(zip.name, 'snrl-waves.zip');
+    const entries = unzipSync(new Uint8Array(zip.bytes));
+    assert.deepEqual(Object.keys(entries).sort(), ['A.wav', 'B.wav', 'c-snrl.wav']);
+    for (const wave of waves) {
+      const expected = cli(wave, [wave.name], { SNRL_RATE: '22050' });
+      const name = wave.name === 'c.wav' ? 'c-snrl.wav' : wave.name.replace('.DAT', '.wav');
+      assert.ok(Buffer.from(entries[name]).equals(expected.wav), `${name} in the zip differs from the CLI's`);
+    }
+    // The folder chooser takes the waves of a folder, by their extensions.
+    const folder = path.join(work, 'folder');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'X.DAT'), waves[0].bytes);
+    fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a wave');
+    await page.locator('#folder').setInputFiles(folder);
+    await page.waitForFunction(() => /X\.DAT/.test(document.querySelector('#command').textContent));
+    assert.match(await page.locator('#console').textContent(), /1 without a \.DAT or \.WAV extension left out/);
     await closePage(page);
   });
 
