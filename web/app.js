@@ -628,6 +628,13 @@ restoreOptions();
 updateCommand();
 updateTransport();
 
+// The site kept for use offline once visited (sw.js, made by the build).
+// A browser that refuses it (a private window, a setting) still runs the
+// page, only not without a network.
+if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 // For the browser's console and the page's tests: the player and the
 // render on show.
 window.snrl = {

@@ -26,7 +26,9 @@ export class Player {
 
   get position() {
     if (!this.playing) return this.offset;
-    const at = this.offset + this.context.currentTime - this.startedAt;
+    // The time played since the start added to the offset, so that a
+    // position read at the start is the offset itself.
+    const at = this.offset + (this.context.currentTime - this.startedAt);
     if (this.source.loop && this.duration > 0) return at % this.duration;
     return Math.min(this.duration, at);
   }

@@ -10,6 +10,7 @@
 // `npm ci` for playwright-core; bash scripts/web test makes all three.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -128,6 +129,7 @@ const TYPES = {
   '.png': 'image/png',
   '.wasm': 'application/wasm',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 
 let server;
@@ -614,7 +616,8 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => snrl.player.position), held, 'the paused position moved');
     await page.getByRole('button', { name: 'Play' }).click();
     await page.waitForFunction(() => snrl.player.playing);
-    assert.ok((await page.evaluate(() => snrl.player.position)) >= held, 'Play did not resume from the pause');
+    const resumed = await page.evaluate(() => ({ at: snrl.player.position, offset: snrl.player.offset, now: snrl.player.context.currentTime, started: snrl.player.startedAt }));
+    assert.ok(resumed.at >= held, `Play did not resume from the pause at ${held}: ${JSON.stringify(resumed)}`);
     await page.getByRole('button', { name: 'Stop' }).click();
     assert.equal(await page.evaluate(() => snrl.player.position), 0, 'Stop did not go back to the start');
 
@@ -837,6 +840,37 @@ describe('the page', () => {
     await page.waitForFunction(() => /X\.DAT/.test(document.querySelector('#command').textContent));
     assert.match(await page.locator('#console').textContent(), /1 without a \.DAT or \.WAV extension left out/);
     await closePage(page);
+  });
+
+  test('after one visit the page loads and renders with the network gone; its cache is named by the build\'s hash of the site', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true, serviceWorkers: 'allow' });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(origin + '/?rate=22050');
+    // The worker, once active, takes the page over (clients.claim).
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+
+    // The version: the hash of the site's files, names in order.
+    const names = fs.readdirSync(site).filter((name) => name !== 'sw.js' && fs.statSync(path.join(site, name)).isFile()).sort();
+    const digests = names.map((name) => `${name} ${crypto.createHash('sha256').update(fs.readFileSync(path.join(site, name))).digest('hex')}\n`).join('');
+    const version = crypto.createHash('sha256').update(digests).digest('hex').slice(0, 16);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [`snrl-${version}`]);
+
+    await context.setOffline(true);
+    await page.reload();
+    assert.equal(await page.getByLabel('Output rate').inputValue(), '22050');
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    const shown = await run(page, 1);
+    assert.equal(shown.command, 'SNRL_RATE=22050 snrl VOICE.DAT');
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(cli(VOICE, ['VOICE.DAT'], { SNRL_RATE: '22050' }).wav));
+
+    // Installable: the manifest names the page and its icon.
+    const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.some((icon) => names.includes(icon.src)));
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 
   test('no request leaves the server the page came from', () => {
