@@ -400,6 +400,33 @@ describe('the page', () => {
 
     await page.getByRole('button', { name: 'Single clocks' }).click();
     await page.waitForFunction(() => /· \d{1,3} clocks of/.test(document.querySelector('#pins-readout .view-range').textContent));
+    // The playhead leaves the row of clock counts clear: its column has a
+    // gap of a label's height.
+    await page.evaluate(() => snrl.player.seek(0.05));
+    await page.getByRole('button', { name: 'Single clocks' }).click();
+    await page.waitForTimeout(100);
+    const gap = await page.evaluate(() => {
+      const canvas = document.querySelector('#pins-overlay');
+      const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let best = -1;
+      let most = 0;
+      for (let x = 0; x < width; x++) {
+        let n = 0;
+        for (let y = 0; y < height; y++) if (data[4 * (y * width + x) + 3] > 0) n++;
+        if (n > most) [best, most] = [x, n];
+      }
+      let first = -1;
+      let longest = 0;
+      let run = 0;
+      for (let y = 0; y < height; y++) {
+        const opaque = data[4 * (y * width + best) + 3] > 0;
+        if (opaque && first < 0) first = y;
+        if (!opaque && first >= 0) longest = Math.max(longest, ++run);
+        else run = 0;
+      }
+      return { longest: longest / devicePixelRatio, most };
+    });
+    assert.ok(gap.most > 0 && gap.longest >= 16, `the playhead crosses the clock counts: ${JSON.stringify(gap)}`);
     assert.ok((await inked(page, '#pins-base')) > 0.02, 'the pins view is blank at single clocks');
     const overlay = page.locator('#pins-overlay');
     await overlay.hover({ position: { x: 400, y: 120 } });
