@@ -7,7 +7,6 @@ import { PinsView } from './pins.js';
 import { Player, formatTime } from './player.js';
 import { Renderer, Superseded } from './renderer.js';
 import { WaveList } from './waves.js';
-import { zipSync } from './fflate.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -477,7 +476,9 @@ async function downloadAll() {
     setStatus('No wave of the list rendered: the console says why.', 'error');
     return;
   }
-  // The WAVs hardly compress; stored as they are, the zip is quick to make.
+  // The zip library loads on its first use. The WAVs hardly compress;
+  // stored as they are, the zip is quick to make.
+  const { zipSync } = await import('./fflate.js');
   save(zipSync(entries, { level: 0 }), 'snrl-waves.zip', 'application/zip');
   setStatus(`${done} of ${waves.length} waves rendered into snrl-waves.zip.`, done === waves.length ? 'done' : 'error');
 }

@@ -775,6 +775,11 @@ describe('the page', () => {
     assert.match(await page.locator('#time').textContent(), /^0:00\.1 \//);
     assert.match(await page.locator('#status').textContent(), /tap Play plays from here/);
     assert.equal(await page.evaluate(() => snrl.player.playing), false);
+    const pins = page.locator('#pins-overlay');
+    const pinsBox = await pins.boundingBox();
+    await pins.tap({ position: { x: pinsBox.width * 0.9, y: pinsBox.height / 2 } });
+    assert.match(await page.locator('#time').textContent(), /^0:00\.[23] \//);
+    assert.match(await page.locator('#status').textContent(), /tap Play plays from here/);
     await page.screenshot({ path: path.join(screenshots, 'page-phone.png') });
     assert.deepEqual(errors, []);
     await context.close();
@@ -871,6 +876,9 @@ describe('the page', () => {
 
   test('after one visit the page loads and renders with the network gone; its cache is named by the build\'s hash of the site', async () => {
     const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true, serviceWorkers: 'allow' });
+    context.on('request', (request) => {
+      if (!request.url().startsWith(origin + '/') && !/^(blob|data):/.test(request.url())) outside.push(request.url());
+    });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
