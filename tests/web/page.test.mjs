@@ -805,6 +805,11 @@ describe('the page', () => {
       return found;
     });
     assert.deepEqual(cut, []);
+    // The keyboard reaches the sound before the console.
+    const before = await page.evaluate(() =>
+      ['clear-console', 'console'].every((id) => document.getElementById('play').compareDocumentPosition(document.getElementById(id)) & Node.DOCUMENT_POSITION_FOLLOWING),
+    );
+    assert.ok(before, 'Tab passes the console before Play');
     await closePage(page);
   });
 
