@@ -160,6 +160,7 @@ function ensureRender({ vcd = false } = {}) {
       inflight = null;
       renderer.cancel();
       setStatus(statusText(latest), latest.status === 0 ? 'done' : 'error');
+      updateTransport();
     }
     return Promise.resolve(latest);
   }
@@ -331,7 +332,7 @@ function updateTransport() {
   stopButton.disabled = !player.playing && !(audio && player.position > 0);
   playButton.classList.toggle('active', player.playing);
   wavButton.disabled = !(audio && current.result.wav);
-  vcdButton.disabled = !(audio && latest === current && !inflight);
+  vcdButton.disabled = !(audio && latest === current);
   updatePosition();
 }
 
