@@ -9,8 +9,10 @@ export class ConsoleView {
   }
 
   // Adds one run: the command, the chunks of output ({ stream, text }) and
-  // the exit status, which sets a failed run's standard error apart.
-  addRun(command, chunks, status) {
+  // the exit status, which sets a failed run's standard error apart; note, a
+  // line of the page's own after the output (what the CLI needs beyond the
+  // command).
+  addRun(command, chunks, status, note = '') {
     const run = document.createElement('div');
     run.className = 'run' + (status === 0 ? '' : ' failed');
     const prompt = document.createElement('div');
@@ -43,6 +45,12 @@ export class ConsoleView {
       });
     }
     run.append(output);
+    if (note) {
+      const line = document.createElement('div');
+      line.className = 'line page-note';
+      line.textContent = `page: ${note}`;
+      run.append(line);
+    }
     if (status !== 0) {
       const end = document.createElement('div');
       end.className = 'status';

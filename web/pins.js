@@ -24,6 +24,7 @@ export class PinsView {
     this.span = 1;
     this.position = null; // playhead, seconds
     this.cursorX = null; // CSS px over the overlay
+    this.labelBand = null; // device px rows of the speaker's labels, or null
     this.follow = true;
     this.frame = 0;
     this.listen();
@@ -208,6 +209,7 @@ export class PinsView {
 
     drawRuler(ctx, L, this.start, this.span, clockHz, c);
     this.drawSampleInstants(ctx, L, c, cpp);
+    this.labelBand = null; // set where the line's labels are drawn
     this.drawLine(ctx, L, c, cpp, xOf);
     this.drawOutput(ctx, L, c, cpp);
 
@@ -341,7 +343,10 @@ export class PinsView {
     // Each segment wide enough gets its length in clocks (the speaker) or
     // its value (the latch): the width that carries the sample.
     const minPx = LABEL_MIN_PX * L.dpr;
+    this.labelBand = null;
     if (changesInView * minPx > 2 * L.W) return;
+    // The speaker's labels share one row, which the playhead leaves clear.
+    if (speaker) this.labelBand = { top: top + height / 2 - 9 * L.dpr, bottom: top + height / 2 + 9 * L.dpr };
     ctx.font = `${11 * L.dpr}px ui-monospace, "DejaVu Sans Mono", monospace`;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
@@ -438,7 +443,15 @@ export class PinsView {
       const x = Math.round((this.position * this.pins.clockHz - this.start) / cpp);
       if (x >= 0 && x <= L.W) {
         ctx.fillStyle = c.playhead;
-        ctx.fillRect(x - Math.floor(L.dpr), L.ruler, Math.max(2, Math.round(2 * L.dpr)), L.H - L.ruler);
+        const left = x - Math.floor(L.dpr);
+        const width = Math.max(2, Math.round(2 * L.dpr));
+        const band = this.labelBand;
+        if (band) {
+          ctx.fillRect(left, L.ruler, width, band.top - L.ruler);
+          ctx.fillRect(left, band.bottom, width, L.H - band.bottom);
+        } else {
+          ctx.fillRect(left, L.ruler, width, L.H - L.ruler);
+        }
       }
     }
     if (this.cursorX !== null) {

@@ -1,14 +1,19 @@
 // Plays a render through Web Audio: one AudioBuffer at the render's own
-// rate (the context resamples it to the device's), a position kept while
-// stopped, so Play goes on where Stop left off.
+// rate (the context resamples it to the device's) through a gain for the
+// volume (the render and its download are never scaled). Pause keeps the
+// position and Play goes on from it; Stop goes back to the start. With loop
+// set, the sound starts over at its end until stopped.
 export class Player {
   constructor(onChange) {
     this.onChange = onChange;
     this.context = null;
+    this.gain = null;
     this.buffer = null;
     this.source = null;
-    this.offset = 0; // seconds into the buffer while stopped
+    this.offset = 0; // seconds into the buffer while not playing
     this.startedAt = 0; // context time at which offset was playing
+    this.volume = 1;
+    this.loop = false;
   }
 
   get duration() {
@@ -21,7 +26,11 @@ export class Player {
 
   get position() {
     if (!this.playing) return this.offset;
-    return Math.min(this.duration, this.offset + this.context.currentTime - this.startedAt);
+    // The time played since the start added to the offset, so that a
+    // position read at the start is the offset itself.
+    const at = this.offset + (this.context.currentTime - this.startedAt);
+    if (this.source.loop && this.duration > 0) return at % this.duration;
+    return Math.min(this.duration, at);
   }
 
   // A new render's samples; playback, if running, goes on with them from
@@ -45,12 +54,16 @@ export class Player {
   async play() {
     if (!this.buffer || this.playing) return;
     // Made on the first Play, inside its gesture, as browsers require.
-    if (!this.context) this.context = new AudioContext();
+    if (!this.context) {
+      this.context = new AudioContext();
+      this.gain = new GainNode(this.context, { gain: this.volume });
+      this.gain.connect(this.context.destination);
+    }
     if (this.context.state === 'suspended') await this.context.resume();
-    if (this.playing) return;
+    if (this.playing || !this.buffer) return;
     if (this.offset >= this.duration) this.offset = 0;
-    const source = new AudioBufferSourceNode(this.context, { buffer: this.buffer });
-    source.connect(this.context.destination);
+    const source = new AudioBufferSourceNode(this.context, { buffer: this.buffer, loop: this.loop });
+    source.connect(this.gain);
     source.onended = () => {
       if (this.source !== source) return;
       this.source = null;
@@ -63,15 +76,40 @@ export class Player {
     this.onChange();
   }
 
-  stop() {
+  // Holds the position: Play goes on from it.
+  pause() {
     if (!this.playing) return;
     this.halt();
     this.onChange();
   }
 
+  // Ends playback and goes back to the start.
+  stop() {
+    this.halt();
+    this.offset = 0;
+    this.onChange();
+  }
+
   toggle() {
-    if (this.playing) this.stop();
+    if (this.playing) this.pause();
     else this.play();
+  }
+
+  setVolume(volume) {
+    this.volume = volume;
+    if (this.gain) this.gain.gain.value = volume;
+  }
+
+  // A loop set while playing takes effect at once: the source's loop spans
+  // the whole buffer.
+  setLoop(loop) {
+    if (this.playing) {
+      const at = this.position;
+      this.offset = at;
+      this.startedAt = this.context.currentTime;
+      this.source.loop = loop;
+    }
+    this.loop = loop;
   }
 
   seek(seconds) {
@@ -89,9 +127,10 @@ export class Player {
 
   halt() {
     if (!this.source) return;
+    const at = this.position;
     const source = this.source;
     this.source = null;
-    this.offset = Math.min(this.duration, this.offset + this.context.currentTime - this.startedAt);
+    this.offset = at;
     source.onended = null;
     source.stop();
     source.disconnect();

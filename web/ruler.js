@@ -9,6 +9,14 @@ export function niceStep(value) {
   return 10 * power;
 }
 
+const MINUTE_STEPS = [30, 60, 120, 300, 600, 900, 1800, 3600];
+
+// 1050 as "17:30".
+function minutes(t) {
+  const s = Math.round(t);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
+}
+
 // Draws the ruler across the top L.ruler device pixels and its grid over the
 // tracks below, for the clocks start to start + span.
 export function drawRuler(ctx, L, start, span, clockHz, c) {
@@ -37,7 +45,9 @@ export function drawRuler(ctx, L, start, span, clockHz, c) {
     }
   } else {
     const seconds = span / clockHz;
-    const step = niceStep((seconds * 110 * dpr) / W);
+    let step = niceStep((seconds * 110 * dpr) / W);
+    // Steps of half a minute and more in minutes, as the time reads.
+    if (step >= 30) step = MINUTE_STEPS.find((s) => s >= step) || Math.ceil(step / 3600) * 3600;
     // Steps under a tenth of a second in milliseconds, with the decimals
     // the step needs; finer than a few pixels a clock, clocks instead.
     const [unit, scale] = step >= 0.1 ? ['s', 1] : ['ms', 1e3];
@@ -45,7 +55,8 @@ export function drawRuler(ctx, L, start, span, clockHz, c) {
     const t0 = start / clockHz;
     for (let i = Math.ceil(t0 / step); i * step <= t0 + seconds; i++) {
       const t = i * step;
-      ticks.push({ x: ((t - t0) * clockHz) * pxPerClock, label: `${(t * scale).toFixed(decimals)} ${unit}` });
+      const label = step >= 30 ? minutes(t) : `${(t * scale).toFixed(decimals)} ${unit}`;
+      ticks.push({ x: ((t - t0) * clockHz) * pxPerClock, label });
     }
   }
   for (const { x, label } of ticks) {

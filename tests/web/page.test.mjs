@@ -10,6 +10,7 @@
 // `npm ci` for playwright-core; bash scripts/web test makes all three.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -17,6 +18,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { unzipSync } from 'fflate';
 import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -127,6 +129,7 @@ const TYPES = {
   '.png': 'image/png',
   '.wasm': 'application/wasm',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
 
 let server;
@@ -154,7 +157,7 @@ function serve(request, response) {
 
 // A page at width CSS pixels whose every request to anywhere but the server
 // is refused and remembered; errors thrown in the page fail the test.
-async function openPage(width, height = 900) {
+async function openPage(width, height = 900, where = '/') {
   const context = await browser.newContext({ viewport: { width, height }, acceptDownloads: true, serviceWorkers: 'block' });
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -169,7 +172,10 @@ async function openPage(width, height = 900) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  await page.goto(origin + '/');
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+  });
+  await page.goto(origin + where);
   page.errors = errors;
   return page;
 }
@@ -249,8 +255,8 @@ describe('the page', () => {
     await page.getByLabel('Wave file').setInputFiles(VOICE.path);
 
     const command = 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 snrl -f11.025 -o1 VOICE.DAT';
-    assert.equal(await page.locator('#command').textContent(), command);
     const shown = await run(page, 1);
+    assert.equal(await page.locator('#command').textContent(), command);
     const expected = cli(VOICE, ['-f11.025', '-o1', 'VOICE.DAT'], { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100' }, { vcd: true });
     assert.equal(expected.status, 0, expected.text);
     assert.equal(shown.command, command);
@@ -321,7 +327,7 @@ describe('the page', () => {
     assert.equal(refused.command, 'snrl -f99 VOICE.DAT');
     assert.equal(refused.text, expectedRefusal.text);
     assert.ok(refused.failed && refused.setApart, 'the error is not set apart');
-    assert.ok(await page.getByRole('button', { name: 'Play' }).isDisabled(), 'Play with no sound');
+    assert.ok(await page.getByRole('button', { name: 'Play' }).isEnabled(), 'the last good render is gone');
 
     await frequency.fill('11.025');
     await frequency.press('Enter');
@@ -339,6 +345,10 @@ describe('the page', () => {
     assert.match(expectedEmpty.text, /^Loading wave \.\.\. Error! /);
     assert.equal(empty.text, expectedEmpty.text);
     assert.ok(empty.failed && empty.setApart, 'the error is not set apart');
+    // Another wave's failure leaves nothing to play or save.
+    for (const name of ['Play', 'Download WAV', 'Download VCD']) {
+      assert.ok(await page.getByRole('button', { name }).isDisabled(), `${name} after a failed run`);
+    }
 
     await page.getByLabel('Wave file').setInputFiles(VOICE.path);
     const again = await run(page, 5);
@@ -364,7 +374,7 @@ describe('the page', () => {
     await page.locator('#overview').focus();
     await page.keyboard.press('Space');
     await page.waitForFunction(() => !snrl.player.playing);
-    assert.ok(await page.getByRole('button', { name: 'Stop' }).isDisabled());
+    assert.ok(await page.getByRole('button', { name: 'Pause' }).isDisabled());
     await page.keyboard.press('Space');
     await page.waitForFunction(() => snrl.player.playing);
     await page.getByRole('button', { name: 'Stop' }).click();
@@ -390,6 +400,33 @@ describe('the page', () => {
 
     await page.getByRole('button', { name: 'Single clocks' }).click();
     await page.waitForFunction(() => /· \d{1,3} clocks of/.test(document.querySelector('#pins-readout .view-range').textContent));
+    // The playhead leaves the row of clock counts clear: its column has a
+    // gap of a label's height.
+    await page.evaluate(() => snrl.player.seek(0.05));
+    await page.getByRole('button', { name: 'Single clocks' }).click();
+    await page.waitForTimeout(100);
+    const gap = await page.evaluate(() => {
+      const canvas = document.querySelector('#pins-overlay');
+      const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let best = -1;
+      let most = 0;
+      for (let x = 0; x < width; x++) {
+        let n = 0;
+        for (let y = 0; y < height; y++) if (data[4 * (y * width + x) + 3] > 0) n++;
+        if (n > most) [best, most] = [x, n];
+      }
+      let first = -1;
+      let longest = 0;
+      let run = 0;
+      for (let y = 0; y < height; y++) {
+        const opaque = data[4 * (y * width + best) + 3] > 0;
+        if (opaque && first < 0) first = y;
+        if (!opaque && first >= 0) longest = Math.max(longest, ++run);
+        else run = 0;
+      }
+      return { longest: longest / devicePixelRatio, most };
+    });
+    assert.ok(gap.most > 0 && gap.longest >= 16, `the playhead crosses the clock counts: ${JSON.stringify(gap)}`);
     assert.ok((await inked(page, '#pins-base')) > 0.02, 'the pins view is blank at single clocks');
     const overlay = page.locator('#pins-overlay');
     await overlay.hover({ position: { x: 400, y: 120 } });
@@ -425,6 +462,455 @@ describe('the page', () => {
       await page.screenshot({ path: path.join(screenshots, `page-${width}.png`), fullPage: true });
       await closePage(page);
     }
+  });
+
+  test('a quick run of changes, loads and drops never fails a render, and ends with the CLI\'s render of the last settings', async () => {
+    const page = await openPage(1280);
+    // A fixed seed, so that a failing sequence comes back the same.
+    let x = 2027;
+    const random = (n) => {
+      x = (x * 1103515245 + 12345) % 2147483648;
+      return Math.floor((x / 2147483648) * n);
+    };
+    const waves = [VOICE, TONE, { name: 'SHORT.DAT', bytes: VOICE.bytes.subarray(0, 2000) }];
+    const menus = {
+      'Output rate': ['8000', '11025', '22050', '44100', '48000', '96000'],
+      'Output': ['0', '1'],
+      'Timer clock': ['2.4576', '1.9968'],
+      'Form': ['', 'd', 'w'],
+    };
+    const frequencies = ['22.05', '11.025', '8', '16.0', '44.1'];
+    const drop = async (wave) => {
+      const transfer = await page.evaluateHandle(({ name, bytes }) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(bytes)], name));
+        return data;
+      }, { name: wave.name, bytes: [...wave.bytes] });
+      await page.dispatchEvent('main', 'dragenter', { dataTransfer: transfer });
+      await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+    };
+    let wave = null;
+    const chosen = {};
+    for (let round = 0; round < 4; round++) {
+      for (let step = 0; step < 20; step++) {
+        const what = wave === null ? 0 : random(8);
+        if (what === 0 || what === 1) {
+          wave = waves[random(waves.length)];
+          if (what === 0) {
+            if (!wave.path) {
+              wave.path = path.join(work, 'in', wave.name);
+              fs.writeFileSync(wave.path, wave.bytes);
+            }
+            await page.getByLabel('Wave file').setInputFiles(wave.path);
+          } else {
+            await drop(wave);
+          }
+        } else if (what === 2) {
+          chosen.frequency = frequencies[random(frequencies.length)];
+          await page.getByLabel('Sampling frequency (kHz)').fill(chosen.frequency);
+          if (random(2)) await page.getByLabel('Sampling frequency (kHz)').press('Enter');
+        } else {
+          const labels = Object.keys(menus);
+          const label = labels[random(labels.length)];
+          const value = menus[label][random(menus[label].length)];
+          await page.getByLabel(label, { exact: true }).selectOption(value);
+          chosen[label] = value;
+        }
+      }
+      await page.waitForFunction(() => snrl.settled, null, { timeout: 20000 });
+      const status = await page.locator('#status').textContent();
+      const shown = await page.evaluate(() => ({
+        command: document.querySelector('#command').textContent,
+        wav: snrl.render && snrl.render.result && snrl.render.result.wav ? [...snrl.render.result.wav] : null,
+      }));
+      const words = shown.command.match(/'[^']*'|\S+/g);
+      const env = {};
+      while (/^SNRL_/.test(words[0])) {
+        const [k, v] = words.shift().split('=');
+        env[k] = v;
+      }
+      assert.equal(words.shift(), 'snrl');
+      const args = words.map((word) => word.replace(/^'(.*)'$/, '$1'));
+      const expected = cli(wave, args, env);
+      if (expected.status === 0) {
+        assert.doesNotMatch(status, /failed/, `round ${round}: ${shown.command}`);
+        assert.ok(shown.wav && Buffer.from(shown.wav).equals(expected.wav), `round ${round}: the render of ${shown.command} differs from the CLI's`);
+      } else {
+        assert.match(status, /failed/, `round ${round}: ${shown.command}`);
+      }
+    }
+    await closePage(page);
+  });
+
+  test('a bad value is shown at its field with the program\'s line, and the last good render stays', async () => {
+    const page = await openPage(1280);
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    await run(page, 1);
+    const good = cli(VOICE, ['VOICE.DAT']);
+    await page.getByLabel('Loop').check();
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing);
+
+    const frequency = page.getByLabel('Sampling frequency (kHz)');
+    const cases = [
+      { text: '0.5', line: cli(VOICE, ['-f0.5', 'VOICE.DAT']).text.trim() },
+      { text: '', line: cli(VOICE, ['-f', 'VOICE.DAT']).text.trim() },
+      { text: 'abc', line: cli(VOICE, ['-fabc', 'VOICE.DAT']).text.trim() },
+    ];
+    let runs = 1;
+    for (const { text, line } of cases) {
+      await frequency.fill(text);
+      await frequency.press('Enter');
+      const refused = await run(page, ++runs);
+      assert.ok(refused.failed, `-f${text} did not fail`);
+      assert.equal(await frequency.getAttribute('aria-invalid'), 'true', `-f${text}: the field is not marked`);
+      const message = await page.locator('#frequency-error').textContent();
+      assert.ok(message.includes(line), `-f${text}: "${message}" lacks the program's "${line}"`);
+      const described = (await frequency.getAttribute('aria-describedby')).split(' ');
+      assert.ok(described.includes('frequency-error'), 'the message is not tied to the field');
+      assert.ok(await page.evaluate(() => snrl.player.playing), `-f${text} stopped the sound`);
+      assert.ok(await page.getByRole('button', { name: 'Pause' }).isEnabled());
+      const wav = await download(page, 'Download WAV');
+      assert.ok(wav.bytes.equals(good.wav), `-f${text}: the last good render is not the one saved`);
+    }
+    await frequency.fill('11.025');
+    await frequency.press('Enter');
+    await run(page, ++runs);
+    assert.equal(await frequency.getAttribute('aria-invalid'), null, 'the field stays marked after a good value');
+    assert.ok(await page.locator('#frequency-error').isHidden());
+
+    // A decimal comma is a number the CLI reads up to the comma: the page
+    // says what was meant and offers it.
+    await frequency.fill('22,05');
+    await page.waitForSelector('#frequency-comma:not([hidden])');
+    assert.match(await page.locator('#frequency-comma').textContent(), /did you mean 22\.05\?/);
+    await page.getByRole('button', { name: 'Use 22.05' }).click();
+    assert.equal(await frequency.inputValue(), '22.05');
+    assert.ok(await page.locator('#frequency-comma').isHidden());
+    await closePage(page);
+  });
+
+  test('a file without an extension, or with another, plays with the Form, and the page says how the CLI is told', async () => {
+    const page = await openPage(1280);
+    const bare = { name: 'voice', bytes: VOICE.bytes, path: path.join(work, 'in', 'voice') };
+    const raw = { name: 'voice.raw', bytes: VOICE.bytes, path: path.join(work, 'in', 'voice.raw') };
+    for (const wave of [bare, raw]) fs.writeFileSync(wave.path, wave.bytes);
+
+    await page.getByLabel('Wave file').setInputFiles(bare.path);
+    const shown = await run(page, 1);
+    assert.equal(shown.command, 'snrl voice');
+    assert.match(await page.locator('#command-note').textContent(), /voice\.DAT/);
+    assert.match(shown.text, /page: .*voice\.DAT/);
+    // The CLI finds the file once it has the name the page gives.
+    const expected = cli({ name: 'voice.DAT', bytes: VOICE.bytes }, ['voice']);
+    assert.equal(expected.status, 0, expected.text);
+    const wav = await download(page, 'Download WAV');
+    assert.equal(wav.name, 'voice.wav');
+    assert.ok(wav.bytes.equals(expected.wav), 'the extension-less wave differs from the CLI\'s');
+
+    await page.getByLabel('Form').selectOption('w');
+    const sixteen = await run(page, 2);
+    assert.equal(sixteen.command, 'snrl -w voice');
+    const expected16 = cli({ name: 'voice.DAT', bytes: VOICE.bytes }, ['-w', 'voice']);
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(expected16.wav));
+
+    await page.getByLabel('Form').selectOption('');
+    await page.getByLabel('Wave file').setInputFiles(raw.path);
+    const other = await run(page, 4);
+    assert.equal(other.command, 'snrl -d voice.raw');
+    assert.ok(await page.locator('#command-note').isHidden());
+    const expectedRaw = cli(raw, ['-d', 'voice.raw']);
+    assert.equal(other.text, expectedRaw.text);
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(expectedRaw.wav));
+    await closePage(page);
+  });
+
+  test('Pause holds the position, Loop plays on past the end, Volume scales the sound and not the download', async () => {
+    const page = await openPage(1280);
+    // Two seconds, so that a resumed sound is still playing when read.
+    const long = { name: 'LONG.DAT', bytes: new Uint8Array(44100), path: path.join(work, 'in', 'LONG.DAT') };
+    for (let i = 0; i < long.bytes.length; i++) long.bytes[i] = VOICE.bytes[i % VOICE.bytes.length];
+    fs.writeFileSync(long.path, long.bytes);
+    await page.getByLabel('Wave file').setInputFiles(long.path);
+    await run(page, 1);
+    assert.ok(await page.evaluate(() => document.activeElement.id === 'play'), 'the focus is not on Play once the file plays');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing && snrl.player.position > 0.1);
+    await page.getByRole('button', { name: 'Pause' }).click();
+    const held = await page.evaluate(() => snrl.player.position);
+    assert.ok(held > 0.1 && !(await page.evaluate(() => snrl.player.playing)));
+    await page.waitForTimeout(200);
+    assert.equal(await page.evaluate(() => snrl.player.position), held, 'the paused position moved');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing);
+    const resumed = await page.evaluate(() => ({ at: snrl.player.position, offset: snrl.player.offset, now: snrl.player.context.currentTime, started: snrl.player.startedAt }));
+    assert.ok(resumed.at >= held, `Play did not resume from the pause at ${held}: ${JSON.stringify(resumed)}`);
+    await page.getByRole('button', { name: 'Stop' }).click();
+    assert.equal(await page.evaluate(() => snrl.player.position), 0, 'Stop did not go back to the start');
+
+    await page.getByLabel('Loop').check();
+    await page.getByRole('button', { name: 'Play' }).click();
+    const duration = await page.evaluate(() => snrl.player.duration);
+    await page.evaluate((d) => snrl.player.seek(d - 0.2), duration);
+    await page.waitForTimeout(700);
+    const looped = await page.evaluate(() => ({ playing: snrl.player.playing, at: snrl.player.position }));
+    assert.ok(looped.playing && looped.at < duration, `no loop: ${JSON.stringify(looped)}`);
+    await page.getByLabel('Loop').uncheck();
+    await page.waitForFunction(() => !snrl.player.playing, null, { timeout: 5000 });
+
+    await page.getByLabel('Volume').fill('40');
+    assert.equal(await page.evaluate(() => snrl.player.gain.gain.value.toFixed(2)), '0.40');
+    const wav = await download(page, 'Download WAV');
+    assert.ok(wav.bytes.equals(cli(long, ['LONG.DAT']).wav), 'the volume changed the download');
+    await closePage(page);
+  });
+
+  test('a light theme under a light colour scheme, its text readable', async () => {
+    const page = await openPage(1280);
+    const colours = async () =>
+      page.evaluate(() => {
+        const rgb = (el, prop) => getComputedStyle(el)[prop].match(/[\d.]+/g).slice(0, 3).map(Number);
+        const panel = document.querySelector('.panel');
+        return {
+          page: rgb(document.body, 'backgroundColor'),
+          panel: rgb(panel, 'backgroundColor'),
+          text: rgb(panel, 'color'),
+          muted: rgb(document.querySelector('.hint'), 'color'),
+        };
+      });
+    const luminance = ([r, g, b]) => {
+      const lin = (c) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const contrast = (a, b) => {
+      const [hi, lo] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+      return (hi + 0.05) / (lo + 0.05);
+    };
+    await page.emulateMedia({ colorScheme: 'dark' });
+    const dark = await colours();
+    assert.ok(luminance(dark.panel) < 0.05, 'the dark theme is not dark');
+    await page.emulateMedia({ colorScheme: 'light' });
+    const light = await colours();
+    assert.ok(luminance(light.panel) > 0.8 && luminance(light.page) > 0.7, `the light theme is not light: ${JSON.stringify(light)}`);
+    assert.ok(contrast(light.text, light.panel) >= 7, 'text on a panel under 7:1');
+    assert.ok(contrast(light.muted, light.panel) >= 4.5, 'hints on a panel under 4.5:1');
+    await closePage(page);
+  });
+
+  test('the address sets every option, and the last settings are kept across a reload', async () => {
+    const query = '?frequency=11.025&output=1&form=d&clock=1.9968&rate=44100';
+    const page = await openPage(1280, 900, '/' + query);
+    for (const [label, value] of [
+      ['Sampling frequency (kHz)', '11.025'],
+      ['Output', '1'],
+      ['Form', 'd'],
+      ['Timer clock', '1.9968'],
+      ['Output rate', '44100'],
+    ]) {
+      assert.equal(await page.getByLabel(label, { exact: true }).inputValue(), value, label);
+    }
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    const shown = await run(page, 1);
+    const args = ['-f11.025', '-o1', '-d', 'VOICE.DAT'];
+    const env = { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100' };
+    assert.equal(shown.command, 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 snrl -f11.025 -o1 -d VOICE.DAT');
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(cli(VOICE, args, env).wav));
+
+    // A change reaches the address and the store; a reload without the
+    // query keeps it, one back at its default leaves the address.
+    await page.getByLabel('Output rate').selectOption('22050');
+    await page.getByLabel('Output', { exact: true }).selectOption('0');
+    const address = new URL(page.url());
+    assert.equal(address.searchParams.get('rate'), '22050');
+    assert.equal(address.searchParams.has('output'), false);
+    await page.goto(origin + '/');
+    assert.equal(await page.getByLabel('Output rate').inputValue(), '22050');
+    assert.equal(await page.getByLabel('Sampling frequency (kHz)').inputValue(), '11.025');
+    assert.equal(await page.getByLabel('Output', { exact: true }).inputValue(), '0');
+    // A value no menu holds is passed over.
+    await page.goto(origin + '/?rate=12345&clock=2.4576');
+    assert.equal(await page.getByLabel('Output rate').inputValue(), '22050');
+    assert.equal(await page.getByLabel('Timer clock').inputValue(), '2.4576');
+    await closePage(page);
+  });
+
+  test("a RIFF file's note offers the header's rate as a button", async () => {
+    const page = await openPage(1280);
+    const tone = path.join(work, 'in', TONE.name);
+    await page.getByLabel('Wave file').setInputFiles(tone);
+    await run(page, 1);
+    const hint = cli(TONE, [TONE.name]).text.match(/hint: -f(\S+) plays it at the header's rate/);
+    assert.ok(hint, 'the CLI gives no rate');
+    await page.getByRole('button', { name: `Use ${hint[1]} kHz` }).click();
+    assert.equal(await page.getByLabel('Sampling frequency (kHz)').inputValue(), hint[1]);
+    const shown = await run(page, 2);
+    assert.equal(shown.command, `snrl -f${hint[1]} 'tone 2.wav'`);
+    assert.ok(await page.locator('#suggestion').isHidden());
+    const expected = cli(TONE, [`-f${hint[1]}`, TONE.name]);
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(expected.wav));
+    await closePage(page);
+  });
+
+  test('on a phone the transport is in view once a file is chosen, the hints speak of taps, and a tap seeks and says how to play', async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, serviceWorkers: 'block' });
+    await context.route('**/*', (route) => (route.request().url().startsWith(origin + '/') ? route.continue() : (outside.push(route.request().url()), route.abort())));
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(origin + '/');
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    await run(page, 1);
+    for (const selector of ['#play', '#time', '#overview']) {
+      const box = await page.locator(selector).boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= 844, `${selector} is out of view: ${JSON.stringify(box)}`);
+    }
+    const hints = await page.evaluate(() =>
+      [...document.querySelectorAll('.hint')].filter((el) => el.checkVisibility()).map((el) => el.innerText).join(' '),
+    );
+    assert.match(hints, /Tap/);
+    assert.doesNotMatch(hints, /Space|arrow keys|Page Up|Scroll/);
+    const overview = page.locator('#overview');
+    const box = await overview.boundingBox();
+    await overview.tap({ position: { x: box.width * 0.5, y: box.height / 2 } });
+    assert.match(await page.locator('#time').textContent(), /^0:00\.1 \//);
+    assert.match(await page.locator('#status').textContent(), /tap Play plays from here/);
+    assert.equal(await page.evaluate(() => snrl.player.playing), false);
+    const pins = page.locator('#pins-overlay');
+    const pinsBox = await pins.boundingBox();
+    await pins.tap({ position: { x: pinsBox.width * 0.9, y: pinsBox.height / 2 } });
+    assert.match(await page.locator('#time').textContent(), /^0:00\.[23] \//);
+    assert.match(await page.locator('#status').textContent(), /tap Play plays from here/);
+    await page.screenshot({ path: path.join(screenshots, 'page-phone.png') });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('at a desktop width the menus show their whole choices and the labels take one line', async () => {
+    const page = await openPage(1280);
+    const cut = await page.evaluate(() => {
+      const measure = document.createElement('canvas').getContext('2d');
+      const found = [];
+      for (const select of document.querySelectorAll('.options select')) {
+        const style = getComputedStyle(select);
+        measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        // Room for the text: the box without its padding and the arrow.
+        const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        for (const option of select.options) {
+          if (measure.measureText(option.text).width > room) found.push(option.text);
+        }
+      }
+      for (const label of document.querySelectorAll('.options label')) {
+        if (label.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(label).lineHeight)) found.push(label.textContent);
+      }
+      return found;
+    });
+    assert.deepEqual(cut, []);
+    // The keyboard reaches the sound before the console.
+    const before = await page.evaluate(() =>
+      ['clear-console', 'console'].every((id) => document.getElementById('play').compareDocumentPosition(document.getElementById(id)) & Node.DOCUMENT_POSITION_FOLLOWING),
+    );
+    assert.ok(before, 'Tab passes the console before Play');
+    await closePage(page);
+  });
+
+  test('choosing the same name again reads the file again, and a drop of several files lists them', async () => {
+    const page = await openPage(1280);
+    const changing = path.join(work, 'in', 'CHANGE.DAT');
+    fs.writeFileSync(changing, VOICE.bytes.subarray(0, 3000));
+    await page.getByLabel('Wave file').setInputFiles(changing);
+    assert.match((await run(page, 1)).text, /OK\(3000bytes\)/);
+    fs.writeFileSync(changing, VOICE.bytes.subarray(0, 4000));
+    await page.getByLabel('Wave file').setInputFiles(changing);
+    assert.match((await run(page, 2)).text, /OK\(4000bytes\)/);
+
+    const transfer = await page.evaluateHandle(({ bytes }) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'TWO.DAT'));
+      data.items.add(new File([new Uint8Array(bytes)], 'ONE.DAT'));
+      return data;
+    }, { bytes: [...VOICE.bytes.subarray(0, 1000)] });
+    await page.dispatchEvent('main', 'dragenter', { dataTransfer: transfer });
+    assert.match(await page.locator('#drop-veil').textContent(), /render/);
+    await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+    assert.equal((await run(page, 3)).command, 'snrl ONE.DAT');
+    assert.deepEqual(await page.locator('#waves button').allTextContents(), ['ONE.DAT', 'TWO.DAT']);
+    await closePage(page);
+  });
+
+  test('several waves chosen at once are listed, each plays, and Download all gives a zip of the CLI\'s files', async () => {
+    const page = await openPage(1280);
+    const waves = [
+      { name: 'A.DAT', bytes: VOICE.bytes.subarray(0, 3000) },
+      { name: 'B.DAT', bytes: VOICE.bytes.subarray(2000, 6000) },
+      { name: 'c.wav', bytes: TONE.bytes },
+    ];
+    for (const wave of waves) {
+      wave.path = path.join(work, 'in', wave.name);
+      fs.writeFileSync(wave.path, wave.bytes);
+    }
+    await page.getByLabel('Output rate').selectOption('22050');
+    await page.getByLabel('Wave file').setInputFiles(waves.map((w) => w.path));
+    assert.equal((await run(page, 1)).command, 'SNRL_RATE=22050 snrl A.DAT');
+    assert.deepEqual(await page.locator('#waves button').allTextContents(), ['A.DAT', 'B.DAT', 'c.wav']);
+    await page.getByRole('button', { name: 'B.DAT' }).click();
+    assert.equal((await run(page, 2)).command, 'SNRL_RATE=22050 snrl B.DAT');
+    assert.equal(await page.getByRole('button', { name: 'B.DAT' }).getAttribute('aria-current'), 'true');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => snrl.player.playing);
+    await page.getByRole('button', { name: 'Stop' }).click();
+
+    const zip = await download(page, 'Download all');
+    assert.equal(zip.name, 'snrl-waves.zip');
+    const entries = unzipSync(new Uint8Array(zip.bytes));
+    assert.deepEqual(Object.keys(entries).sort(), ['A.wav', 'B.wav', 'c-snrl.wav']);
+    for (const wave of waves) {
+      const expected = cli(wave, [wave.name], { SNRL_RATE: '22050' });
+      const name = wave.name === 'c.wav' ? 'c-snrl.wav' : wave.name.replace('.DAT', '.wav');
+      assert.ok(Buffer.from(entries[name]).equals(expected.wav), `${name} in the zip differs from the CLI's`);
+    }
+    // The folder chooser takes the waves of a folder, by their extensions.
+    const folder = path.join(work, 'folder');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'X.DAT'), waves[0].bytes);
+    fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a wave');
+    await page.locator('#folder').setInputFiles(folder);
+    await page.waitForFunction(() => /X\.DAT/.test(document.querySelector('#command').textContent));
+    assert.match(await page.locator('#console').textContent(), /1 without a \.DAT or \.WAV extension left out/);
+    await closePage(page);
+  });
+
+  test('after one visit the page loads and renders with the network gone; its cache is named by the build\'s hash of the site', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true, serviceWorkers: 'allow' });
+    context.on('request', (request) => {
+      if (!request.url().startsWith(origin + '/') && !/^(blob|data):/.test(request.url())) outside.push(request.url());
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(origin + '/?rate=22050');
+    // The worker, once active, takes the page over (clients.claim).
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+
+    // The version: the hash of the site's files, names in order.
+    const names = fs.readdirSync(site).filter((name) => name !== 'sw.js' && fs.statSync(path.join(site, name)).isFile()).sort();
+    const digests = names.map((name) => `${name} ${crypto.createHash('sha256').update(fs.readFileSync(path.join(site, name))).digest('hex')}\n`).join('');
+    const version = crypto.createHash('sha256').update(digests).digest('hex').slice(0, 16);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [`snrl-${version}`]);
+
+    await context.setOffline(true);
+    await page.reload();
+    assert.equal(await page.getByLabel('Output rate').inputValue(), '22050');
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    const shown = await run(page, 1);
+    assert.equal(shown.command, 'SNRL_RATE=22050 snrl VOICE.DAT');
+    assert.ok((await download(page, 'Download WAV')).bytes.equals(cli(VOICE, ['VOICE.DAT'], { SNRL_RATE: '22050' }).wav));
+
+    // Installable: the manifest names the page and its icon.
+    const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.some((icon) => names.includes(icon.src)));
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 
   test('no request leaves the server the page came from', () => {
