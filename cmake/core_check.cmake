@@ -1,12 +1,12 @@
 # cmake -DSOURCE_DIR=<top of the tree> -P core_check.cmake
 #
 # Keeps the portable core portable: the program and its machine (src/cli,
-# src/wave, src/play, src/platform, src/sound) include only the C++
+# src/wave, src/play, src/dos, src/pc98, src/trace, src/sound) include only the C++
 # standard library and each other, never an operating system's headers nor
 # a host's, and make none of the calls that belong to a host (the
 # environment, the process's end, signals, terminals, shared libraries).
 # Fails with the file, the line and what it found.
-set(CORE_FOLDERS cli wave play platform sound)
+set(CORE_FOLDERS cli wave play dos pc98 trace sound)
 
 # The headers of the C++ standard library that the core may use: no
 # <csignal>, <thread>, <filesystem> or <chrono>, which are the host's
@@ -38,7 +38,7 @@ foreach(folder ${CORE_FOLDERS})
         if(at EQUAL -1)
           string(APPEND problems "${name}:${number}: includes <${CMAKE_MATCH_1}>, which is not the C++ standard library's\n")
         endif()
-      elseif(code MATCHES "^[ \t]*#[ \t]*include[ \t]*\"(host|posix|web)/")
+      elseif(code MATCHES "^[ \t]*#[ \t]*include[ \t]*\"(hosts)/")
         string(APPEND problems "${name}:${number}: includes a host's header: ${code}\n")
       endif()
       if(code MATCHES "(^|[^A-Za-z0-9_.>])(${forbidden})[ \t]*\\(")

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "posix/dos_file.h"
-#include "platform/host.h"
+#include "hosts/common/dos_file.h"
+#include "dos/host.h"
 #include "wave/loaders.h"
 
 namespace {

@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/machine.h"
-#include "platform/machine_fault.h"
-#include "platform/pc98.h"
+#include "pc98/machine.h"
+#include "pc98/machine_fault.h"
+#include "pc98/pc98.h"
 
 namespace {
 

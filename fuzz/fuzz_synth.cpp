@@ -27,7 +27,7 @@
 //
 // Checked: the synthesis applying all the changes in one batch and
 // finishing at the end gives the samples of the plain reference
-// (tests/synth/reference_synth.h), sample for sample. Then, each against
+// (tests/sound/reference_synth.h), sample for sample. Then, each against
 // that one batch: the same samples bit for bit from the
 // batches and renders the input asks for (each render giving out exactly
 // the samples before the STEP_LEAD samples ahead of its clock), from one
@@ -49,7 +49,7 @@
 #include "sound/line_change.h"
 #include "sound/synth/step_kernel.h"
 #include "sound/synth/synth.h"
-#include "synth/reference_synth.h"
+#include "sound/reference_synth.h"
 
 namespace {
 

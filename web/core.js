@@ -2,7 +2,7 @@
  * snrl's WebAssembly core, for a web page's worker and for node.
  *
  * The core is the player and its emulated PC-9800 compiled from the same
- * sources as the CLI (src/web), so a render here is the CLI's render: the
+ * sources as the CLI (src/hosts/web), so a render here is the CLI's render: the
  * same lines with the same exit status, and a WAV file byte for byte the one
  * `SNRL_AUDIO=OUT.wav snrl ...` writes at the same settings.
  *

@@ -1,5 +1,5 @@
 # The fidelity measurements (measure.h, spectrum.h) as a library of their
-# own: snrl_fidelity prints them, the fidelity test in tests/synth checks
+# own: snrl_fidelity prints them, the fidelity test in tests/sound checks
 # them against the design targets. Included from both places, defined once.
 include_guard(GLOBAL)
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pc98_machine.h"
+#include "pc98/machine.h"
+#include "pc98/pc98_machine.h"
 #include "sound/sink.h"
 #include "sound/sound.h"
 #include "play/play_wave.h"

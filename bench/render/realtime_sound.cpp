@@ -7,7 +7,7 @@
 #include <string>
 
 #include "beep_pattern.h"
-#include "host/sound_output.h"
+#include "hosts/linux/sound_output.h"
 
 int main(int argc, char** argv) {
   const double seconds = argc == 2 ? std::atof(argv[1]) : 0.0;

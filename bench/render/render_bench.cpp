@@ -9,7 +9,7 @@
 #include <string>
 
 #include "beep_pattern.h"
-#include "host/sound_output.h"
+#include "hosts/linux/sound_output.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string>
 
-#include "host/linux_host.h"
+#include "hosts/linux/linux_host.h"
 #include "sound/synth/step_grid.h"
 #include "sound/synth/step_kernel.h"
 #include "wave/loaders.h"

@@ -7,7 +7,7 @@
 
 #include "cli/messages.h"
 #include "cli/play_options.h"
-#include "platform/char_set.h"
+#include "dos/char_set.h"
 
 struct CommandLine {
   Outcome outcome = Outcome::run;

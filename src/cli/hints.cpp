@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/error_line.h"
-#include "platform/host.h"
+#include "dos/error_line.h"
+#include "dos/host.h"
 #include "wave/loaders.h"
 #include "wave/sample_buffer.h"
 #include "wave/shell_word.h"

@@ -7,8 +7,8 @@
 #include "cli/hints.h"
 #include "cli/messages.h"
 #include "cli/run_sequence.h"
-#include "platform/error_line.h"
-#include "platform/machine_fault.h"
+#include "dos/error_line.h"
+#include "pc98/machine_fault.h"
 
 int run_program(std::span<const char* const> argv, CharSet charset) {
   const CommandLine command = parse_command_line(argv, charset);

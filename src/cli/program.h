@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "platform/char_set.h"
-#include "platform/host.h"
+#include "dos/char_set.h"
+#include "dos/host.h"
 
 // Reads argv[1 ..] (argv[0] is the program's name), reports what the command
 // line comes to and, when it asks for sound, runs the sequence that loads

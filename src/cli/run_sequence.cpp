@@ -5,7 +5,7 @@
 
 #include "cli/hints.h"
 #include "cli/messages.h"
-#include "platform/host.h"
+#include "dos/host.h"
 #include "play/play_wave.h"
 #include "wave/loaders.h"
 #include "wave/riff_note.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/play_options.h"
-#include "platform/char_set.h"
+#include "dos/char_set.h"
 
 // Prints "Loading wave ... ", loads options.wave_name in options.format
 // (0 or 1), prints "OK(<bytes>bytes).\n" with the file bytes that became

@@ -1,6 +1,6 @@
 #include "play/handlers.h"
 
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "play/play_state.h"
 
 // The product is taken in 32 bits. With a 16-bit product the width is bits

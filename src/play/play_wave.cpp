@@ -1,6 +1,6 @@
 #include "play/play_wave.h"
 
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "play/handlers.h"
 #include "play/play_state.h"
 #include "play/sample_clock.h"

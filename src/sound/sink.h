@@ -2,7 +2,7 @@
 //
 // A sink takes signed 16-bit mono samples at its rate, in order, on the
 // program's one thread. Each host has its own: a file or the audio device
-// on Linux (src/host/), memory in a web page; any other destination is one
+// on Linux (src/hosts/linux/), memory in a web page; any other destination is one
 // more implementation of these four calls and nothing else.
 #pragma once
 

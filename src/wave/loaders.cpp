@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host.h"
+#include "dos/host.h"
 
 namespace {
 

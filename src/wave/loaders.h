@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/char_set.h"
+#include "dos/char_set.h"
 #include "wave/sample_buffer.h"
 
 // Result codes; the messages are printed by the loaders themselves.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/error_line.h"
-#include "platform/host.h"
+#include "dos/error_line.h"
+#include "dos/host.h"
 #include "wave/shell_word.h"
 #include "wave/wave_name.h"
 

@@ -15,7 +15,7 @@
 // status.
 #pragma once
 
-#include "platform/char_set.h"
+#include "dos/char_set.h"
 
 // name is read as 16-bit samples when sixteen_bit, else as 8-bit.
 void note_riff_header(const char* name, bool sixteen_bit, CharSet charset);

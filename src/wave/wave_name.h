@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/char_set.h"
+#include "dos/char_set.h"
 
 // Bytes of the wave name buffer, terminating NUL included.
 inline constexpr std::size_t WAVE_NAME_SIZE = 128;

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/pc98.h"
-#include "platform/pc98_machine.h"
-#include "platform/text_trace.h"
+#include "pc98/machine.h"
+#include "pc98/pc98.h"
+#include "pc98/pc98_machine.h"
+#include "trace/text_trace.h"
 #include "play/handlers.h"
 #include "play/play_state.h"
 #include "play/play_wave.h"

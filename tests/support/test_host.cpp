@@ -1,26 +1,41 @@
 #include "support/test_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include "host/linux_host.h"
+#include <stdexcept>
+
+#include "dos/host.h"
+#include "hosts/common/dos_file.h"
 
 namespace {
 
-class TestHost : public testing::Environment {
+// Files by their DOS names, as the hosts find them, and nothing else: a
+// test that reaches for the machine has linked the wrong host.
+class FileOnlyHost final : public Host {
  public:
-  void SetUp() override {
-    MachineSettings settings;
-    settings.audio = MachineSettings::Audio::none;
-    host_ = std::make_unique<LinuxHost>(settings);
-    use_host(host_.get());
+  std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
+  Machine& switch_on() override { throw std::logic_error("a test of files switched the machine on"); }
+  void wave_loaded(std::int32_t) override {}
+  bool path_exists(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
   }
-  void TearDown() override {
-    use_host(nullptr);
-    host_.reset();
-  }
+  bool switched_on() const override { return false; }
+  void finish() override {}
+  void abandon() override {}
 
  private:
-  std::unique_ptr<LinuxHost> host_;
+  DosFiles files_;
+};
+
+class TestHost : public testing::Environment {
+ public:
+  void SetUp() override { use_host(&host_); }
+  void TearDown() override { use_host(nullptr); }
+
+ private:
+  FileOnlyHost host_;
 };
 
 const testing::Environment* const installed = testing::AddGlobalTestEnvironment(new TestHost);

@@ -1,5 +1,5 @@
-// The Linux host installed for a test program whose code opens files by
-// their DOS names (the loaders, the run sequence), as the real program has
-// it installed by its entry point. Link test_host.cpp in: its global
-// environment installs the host, with SNRL_AUDIO=none's settings.
+// A host for a test program whose code opens files by their DOS names (the
+// loaders, the names), as the real program has one installed by its entry
+// point: files found as the hosts find them, and no machine. Link
+// test_host.cpp in: its global environment installs the host.
 #pragma once

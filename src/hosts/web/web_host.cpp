@@ -1,0 +1,59 @@
+#include "hosts/web/web_host.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "pc98/machine_fault.h"
+#include "hosts/web/wav_sink.h"
+#include "version.h"
+
+bool WebHost::path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Machine& WebHost::switch_on() {
+  switched_on_ = true;
+  MachineConfig config;
+  config.clock_hz = settings_.clock_hz;
+  if (outputs_.wav && settings_.audio != MachineSettings::Audio::none) {
+    try {
+      config.sound = std::make_unique<Sound>(std::make_unique<WavSink>(wav_, settings_.rate), settings_.clock_hz);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      machine_fail(std::string("error: internal error in the sound output: ") + e.what() + "\n");
+    }
+  }
+  if (outputs_.vcd) dump_ = std::make_unique<VcdTrace>(vcd_, settings_.clock_hz, outputs_.date, "snrl " SNRL_VERSION);
+  if (outputs_.pins) {
+    // The speaker changes twice a sample, the latch at most once.
+    const std::size_t per_sample = outputs_.line == PinTrace::Line::speaker ? 2 : 1;
+    pins_ = std::make_unique<PinTrace>(outputs_.line, dump_.get(),
+                                       per_sample * static_cast<std::size_t>(wave_samples_) + 16);
+  }
+  config.trace = pins_ ? static_cast<Trace*>(pins_.get()) : dump_.get();
+  machine_ = std::make_unique<Machine>(std::move(config));
+  return *machine_;
+}
+
+void WebHost::finish() {
+  if (!machine_) return;
+  end_clock_ = machine_->clock();
+  Trace* trace = pins_ ? static_cast<Trace*>(pins_.get()) : dump_.get();
+  // The dump's writes cannot fail in memory but for the memory itself,
+  // which throws.
+  if (trace) trace->finish(end_clock_);
+  machine_->finish();
+}
+
+void WebHost::abandon() {
+  if (machine_) machine_->abandon();
+  pins_.reset();
+  dump_.reset();
+  vcd_.bytes.clear();
+  wav_.clear();
+}

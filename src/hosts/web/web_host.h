@@ -1,0 +1,84 @@
+// The browser host of the program and its machine (dos/host.h): the
+// wave in emscripten's in-memory file system, found by DOS names as on
+// Linux (hosts/common/dos_file.h), and the outputs kept in memory for the page.
+//
+// What a run makes, as the page asked for it:
+//   - the WAV file, byte for byte the file the CLI writes for
+//     SNRL_AUDIO=OUT.wav at the same settings (wav_sink.h);
+//   - the Value Change Dump, as SNRL_TRACE=NAME.vcd writes it;
+//   - the level of the line the wave plays on over time (pin_trace.h).
+// The outputs come into being when the program's first hardware operation
+// switches the machine on and are complete when finish() has returned.
+// Standard output is a console: the program flushes each print, so that
+// the page sees the lines of both streams in the order a terminal shows
+// them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dos/host.h"
+#include "pc98/machine.h"
+#include "hosts/common/settings.h"
+#include "trace/vcd_trace.h"
+#include "hosts/common/dos_file.h"
+#include "hosts/web/byte_chunks.h"
+#include "hosts/web/pin_trace.h"
+
+struct WebOutputs {
+  bool wav = false;   // the sound as a WAV file (none with SNRL_AUDIO=none)
+  bool vcd = false;   // the dump
+  bool pins = false;  // the line's levels
+  PinTrace::Line line = PinTrace::Line::speaker;  // the line the wave plays on
+  std::string date;   // the dump's $date
+};
+
+class WebHost final : public Host {
+ public:
+  WebHost(const MachineSettings& settings, WebOutputs outputs) : settings_(settings), outputs_(std::move(outputs)) {}
+
+  std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
+  DiskName disk_name(const char* name, std::string_view typed, CharSet charset) override {
+    return files_.disk_name(name, typed, charset);
+  }
+  // Throws a MachineFault when the sound cannot be made, std::bad_alloc
+  // without memory.
+  Machine& switch_on() override;
+  void wave_loaded(std::int32_t samples) override { wave_samples_ = samples; }
+  bool path_exists(const std::string& path) override;
+
+  // Whether the program has had the machine switched on: its "Playing
+  // wave ... " line is then open.
+  bool switched_on() const override { return switched_on_; }
+  // The end of the machine's time: the dump and the line's levels written
+  // out to it, then the sound completed. A failure is a MachineFault.
+  void finish() override;
+  // The run failed: the outputs are dropped.
+  void abandon() override;
+
+  // The outputs, complete after finish(); empty when not asked for or
+  // abandoned.
+  const ByteChunks& wav() const { return wav_; }
+  const ByteChunks& vcd() const { return vcd_.bytes; }
+  const PinTrace* pins() const { return pins_.get(); }
+  std::uint32_t clock_hz() const { return settings_.clock_hz; }
+  std::uint32_t rate() const { return settings_.rate; }
+  // The clock at which the machine's time ended.
+  std::uint64_t end_clock() const { return end_clock_; }
+
+ private:
+  const MachineSettings settings_;
+  const WebOutputs outputs_;
+  DosFiles files_;
+  std::int32_t wave_samples_ = 0;
+  bool switched_on_ = false;
+  std::uint64_t end_clock_ = 0;
+  ByteChunks wav_;
+  ChunkStream vcd_;
+  // The traces write into vcd_ and the machine into them: destroyed in
+  // the reverse order.
+  std::unique_ptr<VcdTrace> dump_;
+  std::unique_ptr<PinTrace> pins_;
+  std::unique_ptr<Machine> machine_;
+};

@@ -1,8 +1,0 @@
-#include "platform/host.h"
-
-namespace {
-Host* installed = nullptr;
-}
-
-void use_host(Host* h) { installed = h; }
-Host& host() { return *installed; }

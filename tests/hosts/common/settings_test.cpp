@@ -1,0 +1,128 @@
+// The machine's settings: every accepted form and every bad value.
+#include "hosts/common/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Settings, DefaultsWhenNothingIsSet) {
+  MachineSettings s;
+  std::string error;
+  ASSERT_TRUE(parse_settings({}, s, error)) << error;
+  EXPECT_EQ(s.audio, MachineSettings::Audio::device);
+  EXPECT_EQ(s.device_name, "");
+  EXPECT_EQ(s.clock_hz, 2457600u);
+  EXPECT_EQ(s.rate, 48000u);
+  EXPECT_EQ(s.trace_path, "");
+  EXPECT_TRUE(s.progress);
+}
+
+struct Good {
+  SettingsText text;
+  MachineSettings::Audio audio;
+  const char* device_name;
+  const char* audio_path;
+  std::uint32_t clock_hz;
+  std::uint32_t rate;
+  const char* trace;
+  bool progress = true;
+};
+
+TEST(Settings, AcceptedValues) {
+  using A = MachineSettings::Audio;
+  const Good good[] = {
+      {{"none", nullptr, nullptr, nullptr}, A::none, "", "", 2457600, 48000, ""},
+      {{"device", "1.9968", "8000", nullptr}, A::device, "", "", 1996800, 8000, ""},
+      {{"device:USB Audio", "2.4576", "192000", "t.txt"}, A::device, "USB Audio", "", 2457600, 192000, "t.txt"},
+      {{"out/a.wav", nullptr, "044100", nullptr}, A::file, "", "out/a.wav", 2457600, 44100, ""},
+      {{"b.flac", nullptr, nullptr, "/tmp/x y"}, A::file, "", "b.flac", 2457600, 48000, "/tmp/x y"},
+      // The extension in any case, as wave names are matched.
+      {{"OUT.WAV", nullptr, nullptr, nullptr, "off"}, A::file, "", "OUT.WAV", 2457600, 48000, "", false},
+      {{"x/Song.FlAc", nullptr, nullptr, nullptr, "on"}, A::file, "", "x/Song.FlAc", 2457600, 48000, ""},
+      {{"a.ogg", nullptr, nullptr, nullptr}, A::file, "", "a.ogg", 2457600, 48000, ""},
+      {{"b.Opus", nullptr, "22050", nullptr}, A::file, "", "b.Opus", 2457600, 22050, ""},
+      {{"C.MP3", nullptr, nullptr, nullptr}, A::file, "", "C.MP3", 2457600, 48000, ""},
+      {{"device:?", nullptr, nullptr, nullptr}, A::list_devices, "", "", 2457600, 48000, ""},
+      // Keywords in any case; a device's name as it is given.
+      {{"NONE", nullptr, nullptr, nullptr, "OFF"}, A::none, "", "", 2457600, 48000, "", false},
+      {{"Device", nullptr, nullptr, nullptr, "On"}, A::device, "", "", 2457600, 48000, ""},
+      {{"DEVICE:Speakers B", nullptr, nullptr, nullptr}, A::device, "Speakers B", "", 2457600, 48000, ""},
+      {{"Device:?", nullptr, nullptr, nullptr}, A::list_devices, "", "", 2457600, 48000, ""},
+  };
+  for (const Good& g : good) {
+    MachineSettings s;
+    std::string error;
+    ASSERT_TRUE(parse_settings(g.text, s, error)) << error;
+    EXPECT_EQ(s.audio, g.audio) << g.text.audio;
+    EXPECT_EQ(s.device_name, g.device_name);
+    EXPECT_EQ(s.audio_path, g.audio_path);
+    EXPECT_EQ(s.clock_hz, g.clock_hz);
+    EXPECT_EQ(s.rate, g.rate);
+    EXPECT_EQ(s.trace_path, g.trace);
+    EXPECT_EQ(s.progress, g.progress);
+  }
+}
+
+struct Bad {
+  SettingsText text;
+  const char* error;
+};
+
+TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
+  const char* audio_why =
+      ": expected device, device:NAME, device:?, none, or a file name ending in .wav, .flac, .ogg, .opus or .mp3\n";
+  const char* rate_why = ": expected a whole number of samples per second from 8000 to 192000\n";
+  const char* clock_why = ": expected 2.4576 or 1.9968 (the timer clock in MHz)\n";
+  const char* stream_why =
+      "standard output and error carry the program's own lines, and an output is a file written beside its target "
+      "and renamed over it; name a file\n";
+  const Bad bad[] = {
+      {{"", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO is set but empty\n"},
+      {{"speaker", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=speaker"},
+      {{"Device:", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=Device:: no device name after \"device:\"\n"},
+      {{"out.aac", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=out.aac"},
+      {{".wav", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.wav"},
+      {{".FLAC", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.FLAC"},
+      {{"dir/.flac", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=dir/.flac"},
+      {{".mp3", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=.mp3"},
+      {{"device:", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=device:: no device name after \"device:\"\n"},
+      {{nullptr, "", nullptr, nullptr}, "error: SNRL_CLOCK is set but empty\n"},
+      {{nullptr, "2.4", nullptr, nullptr}, "error: SNRL_CLOCK=2.4"},
+      {{nullptr, "2.45760", nullptr, nullptr}, "error: SNRL_CLOCK=2.45760"},
+      {{nullptr, "1996800", nullptr, nullptr}, "error: SNRL_CLOCK=1996800"},
+      {{nullptr, nullptr, "", nullptr}, "error: SNRL_RATE is set but empty\n"},
+      {{nullptr, nullptr, "7999", nullptr}, "error: SNRL_RATE=7999"},
+      {{nullptr, nullptr, "192001", nullptr}, "error: SNRL_RATE=192001"},
+      {{nullptr, nullptr, "48000.0", nullptr}, "error: SNRL_RATE=48000.0"},
+      {{nullptr, nullptr, "-48000", nullptr}, "error: SNRL_RATE=-48000"},
+      {{nullptr, nullptr, " 48000", nullptr}, "error: SNRL_RATE= 48000"},
+      {{nullptr, nullptr, "48k", nullptr}, "error: SNRL_RATE=48k"},
+      {{nullptr, nullptr, "4294967296048000", nullptr}, "error: SNRL_RATE=4294967296048000"},
+      {{nullptr, nullptr, nullptr, ""}, "error: SNRL_TRACE is set but empty\n"},
+      // The standard streams, both outputs alike.
+      {{"-", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=-: "},
+      {{"/dev/stdout", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=/dev/stdout: "},
+      {{"/dev/stderr", nullptr, nullptr, nullptr}, "error: SNRL_AUDIO=/dev/stderr: "},
+      {{nullptr, nullptr, nullptr, "-"}, "error: SNRL_TRACE=-: "},
+      {{nullptr, nullptr, nullptr, "/dev/stdout"}, "error: SNRL_TRACE=/dev/stdout: "},
+      {{nullptr, nullptr, nullptr, "/dev/stderr"}, "error: SNRL_TRACE=/dev/stderr: "},
+      {{nullptr, nullptr, nullptr, nullptr, ""}, "error: SNRL_PROGRESS is set but empty\n"},
+      {{nullptr, nullptr, nullptr, nullptr, "yes"}, "error: SNRL_PROGRESS=yes: expected on or off\n"},
+  };
+  for (const Bad& b : bad) {
+    MachineSettings s;
+    std::string error;
+    EXPECT_FALSE(parse_settings(b.text, s, error)) << b.error;
+    std::string expected = b.error;
+    if (expected.back() != '\n') {
+      const char* why = expected.ends_with(": ")                    ? stream_why
+                        : expected.starts_with("error: SNRL_AUDIO") ? audio_why
+                        : expected.starts_with("error: SNRL_RATE") ? rate_why
+                                                                    : clock_why;
+      expected += why;
+    }
+    EXPECT_EQ(error, expected);
+  }
+}
+
+}  // namespace
