@@ -53,7 +53,7 @@ class Sound {
   // render.
   std::uint64_t next_render() const { return next_render_; }
   // The machine's time ends at clock: renders the rest, then completes the
-  // sink (the file takes its name, the device plays to its end). false with
+  // sink (a file complete and on the disk, the device played to its end). false with
   // error set when that failed; the output is then abandoned.
   bool finish(std::uint64_t clock, std::string& error);
   // The run failed: drops everything, leaves the target as it was.
