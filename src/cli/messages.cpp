@@ -50,7 +50,8 @@ void print_usage(std::FILE* stream) {
              "  SNRL_CLOCK=2.4576|1.9968  timer clock in MHz (2.4576)\n"
              "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
              "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
-             "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n",
+             "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n"
+             "  SNRL_SPEAKER=on|off|LIST  beep speaker: the machine's, the line, or filters (on)\n",
              stream);
   std::fputs("\n", stream);
   std::fputs("usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n", stream);

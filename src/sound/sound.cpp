@@ -1,7 +1,10 @@
 #include "sound/sound.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 
 namespace {
@@ -15,13 +18,16 @@ std::string exception_line(const std::exception& e) {
 
 }  // namespace
 
-Sound::Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz)
+Sound::Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz, const SpeakerBand& speaker)
     : sink_(std::move(sink)),
       synth_(clock_hz, sink_->rate()),
+      speaker_band_(!speaker.empty()),
+      clock_hz_(clock_hz),
       chunk_(clock_hz / RENDER_CHUNK_DIVISOR ? clock_hz / RENDER_CHUNK_DIVISOR : 1),
       next_render_(chunk_) {
   // A chunk's samples, with room for the synthesis's rounding.
   samples_.reserve(sink_->rate() / RENDER_CHUNK_DIVISOR + 16);
+  synth_.pass_through(speaker);
 }
 
 Sound::~Sound() { abandon(); }
@@ -38,13 +44,50 @@ bool Sound::synthesise(std::string& error, Call call) {
 }
 
 bool Sound::apply(std::span<const LineChange> changes, std::string& error) {
-  return synthesise(error, [&] { synth_.apply(changes); });
+  if (!speaker_band_) return synthesise(error, [&] { synth_.apply(changes); });
+  // Each run of one line's changes to its synthesis: a beeper playback's
+  // batch is one run.
+  return synthesise(error, [&] {
+    const LineChange* c = changes.data();
+    const LineChange* const end = c + changes.size();
+    while (c != end) {
+      const LineChange::Line line = c->line();
+      const LineChange* run = c;
+      while (c != end && c->line() == line) ++c;
+      if (line == LineChange::speaker) {
+        synth_.apply({run, c});
+        continue;
+      }
+      if (!dac_) {
+        dac_ = std::make_unique<Synth>(clock_hz_, sink_->rate());
+        dac_->start_at(rendered_);
+      }
+      dac_->apply({run, c});
+    }
+  });
+}
+
+void Sound::add_dac(std::uint64_t clock, bool finish) {
+  if (!dac_) return;
+  dac_samples_.clear();
+  if (finish)
+    dac_->finish(clock, dac_samples_);
+  else
+    dac_->render(clock, dac_samples_);
+  // Both syntheses have output the same samples before this chunk, and
+  // render the same ones in it.
+  if (dac_samples_.size() != samples_.size()) throw std::logic_error("Sound: the two lines' samples differ in count");
+  for (std::size_t i = 0; i < samples_.size(); ++i)
+    samples_[i] = static_cast<std::int16_t>(std::clamp(samples_[i] + dac_samples_[i], INT16_MIN, INT16_MAX));
 }
 
 bool Sound::advance(std::uint64_t clock, std::string& error) {
   if (clock < next_render_) return true;
   next_render_ = clock + chunk_;
-  return synthesise(error, [&] { synth_.render(clock, samples_); }) && write_out(error);
+  return synthesise(error, [&] {
+    synth_.render(clock, samples_);
+    add_dac(clock, false);
+  }) && write_out(error);
 }
 
 bool Sound::finish(std::uint64_t clock, std::string& error) {
@@ -52,7 +95,11 @@ bool Sound::finish(std::uint64_t clock, std::string& error) {
     error = "error: the sound output has already ended.\n";
     return false;
   }
-  if (!synthesise(error, [&] { synth_.finish(clock, samples_); }) || !write_out(error)) {
+  if (!synthesise(error, [&] {
+        synth_.finish(clock, samples_);
+        add_dac(clock, true);
+      }) ||
+      !write_out(error)) {
     abandon();
     return false;
   }
@@ -67,6 +114,7 @@ void Sound::abandon() {
 }
 
 bool Sound::write_out(std::string& error) {
+  rendered_ += samples_.size();
   if (samples_.empty()) return true;
   const bool written = sink_->write(samples_, error);
   samples_.clear();

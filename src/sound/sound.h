@@ -13,6 +13,14 @@
 // time (RENDER_CHUNK_DIVISOR: a hundredth of a second), whatever the sink,
 // and says when the next chunk is due, so that the machine tests one clock
 // per halt and calls in only then.
+//
+// The machine's speaker (speaker_filter.h) shapes the speaker line alone:
+// the printer port's DAC leaves the machine on a connector. With a band,
+// the speaker's changes go to a synthesis that passes through it and the
+// DAC's to one of their own, made at the DAC's first change (a printer
+// playback moves only the DAC, a beeper playback only the speaker), and
+// their samples are added, saturated. Without one, one synthesis takes
+// both lines.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +31,7 @@
 
 #include "sound/line_change.h"
 #include "sound/sink.h"
+#include "sound/speaker_filter.h"
 #include "sound/synth/synth.h"
 
 class Sound {
@@ -34,7 +43,9 @@ class Sound {
   // second. Throws what the synthesis throws (std::invalid_argument for a
   // rate or clock it cannot render, std::bad_alloc). The host chooses and
   // opens the sink.
-  Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz);
+  // speaker: the machine's speaker after the speaker line; empty, the
+  // line itself.
+  Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz, const SpeakerBand& speaker = {});
   // Abandons the output unless finish() completed it.
   ~Sound();
   Sound(const Sound&) = delete;
@@ -67,9 +78,16 @@ class Sound {
   template <class Call>
   bool synthesise(std::string& error, Call call);
   bool write_out(std::string& error);
+  // The samples of the DAC's own synthesis added to those just rendered.
+  void add_dac(std::uint64_t clock, bool finish);
 
   std::unique_ptr<Sink> sink_;
-  Synth synth_;
+  Synth synth_;                  // both lines, or the speaker through its band
+  bool speaker_band_;            // the DAC has a synthesis of its own
+  std::unique_ptr<Synth> dac_;   // that one, from the DAC's first change
+  std::uint32_t clock_hz_;
+  std::uint64_t rendered_ = 0;   // samples rendered so far
+  std::vector<std::int16_t> dac_samples_;
   std::uint64_t chunk_;        // clocks per render chunk
   std::uint64_t next_render_;  // clock of the next chunk's end
   std::vector<std::int16_t> samples_;  // rendered, on their way to the sink

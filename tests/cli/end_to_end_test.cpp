@@ -23,6 +23,7 @@ const std::string banner =
     "  SNRL_RATE=8000..192000    output samples a second (48000)\n"
     "  SNRL_TRACE=FILE|FILE.vcd  trace of the machine, or its pins (none)\n"
     "  SNRL_PROGRESS=on|off      time played on a terminal (on)\n"
+    "  SNRL_SPEAKER=on|off|LIST  beep speaker: the machine's, the line, or filters (on)\n"
     "\n"
     "usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n"
     "\t-f<n>: sampling frequency(1.0-44.1[KHz], default = 22.05)\n"

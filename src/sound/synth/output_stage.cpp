@@ -26,6 +26,17 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
     level = next;
   };
   for (std::size_t i = 0; i < skip; ++i) advance(i);
+  if (speaker_) {
+    levels_.resize(added);
+    for (std::size_t i = skip; i < count; ++i) {
+      advance(i);
+      levels_[i - skip] = static_cast<double>(blocked);
+    }
+    speaker_->run(levels_.data(), added, pcm);
+    sum_ = sum;
+    blocked_ = blocked;
+    return;
+  }
   // The rounded products of the levels between low and high lie in 16 bits;
   // a level past them saturates at the 16-bit extremes. (With a large gain
   // one unit of level is many output units, so the product at low or high
@@ -52,4 +63,13 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
   for (; i < count; ++i) convert(i);
   sum_ = sum;
   blocked_ = blocked;
+}
+
+void OutputStage::pass_through(const SpeakerBand& band, std::uint32_t rate) {
+  if (band.empty()) {
+    speaker_.reset();
+    return;
+  }
+  // mul / 2^40 output units per unit of blocked level, as in run().
+  speaker_ = std::make_unique<SpeakerFilter>(band, rate, static_cast<double>(mul_) / 1099511627776.0);
 }
