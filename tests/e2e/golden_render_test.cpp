@@ -1,7 +1,9 @@
 // Golden checksums of whole renders: the .wav and .flac files and the trace
 // that the built binary writes for a table of settings (both outputs, both
 // wave forms, both timer clocks, four output rates, a tiny wave, a medium
-// one and the largest). Any change to the machine, the synthesis or the
+// one and the largest; the beeper's as the line itself, SNRL_SPEAKER=off,
+// and through the machine's speaker and a filter list; the printer port
+// with the speaker's setting at its default and off, the same file). Any change to the machine, the synthesis or the
 // file output that moves one byte of any of them fails here. The sums are
 // FNV-1a 64 of the whole file, libsndfile's header included.
 #include <gtest/gtest.h>
@@ -122,6 +124,16 @@ const Golden goldens[] = {
     {"LargestWavPrinter1996R48000Wav", Wave::largest, "wav", "-o1", "1.9968", "48000", Target::wav, "-f22.05", 0x821f39ee2ef0350c},
     {"MediumDatPrinter2457Trace", Wave::medium, "dat", "-o1", "2.4576", "48000", Target::trace, "-f22.05", 0x1a7a124adee50a4e},
     {"MediumWavPrinter1996Trace", Wave::medium, "wav", "-o1", "1.9968", "48000", Target::trace, "-f8.0", 0x2ce42f46d887c4f6},
+    // The machine's speaker (the default) and a filter list of one's own.
+    {"TinyDatSpeaker2457R8000Wav", Wave::tiny, "dat", "-o0", "2.4576", "8000", Target::wav, "-f44.1", 0x4792e516d9c8c24f},
+    {"TinyDatSpeaker2457R48000Wav", Wave::tiny, "dat", "-o0", "2.4576", "48000", Target::wav, "-f44.1", 0xbc0986d4965fc6ae},
+    {"TinyWavSpeaker1996R44100Flac", Wave::tiny, "wav", "-o0", "1.9968", "44100", Target::flac, "-f11.025", 0x84848f0479c7e478},
+    {"LargestDatSpeaker2457R48000Wav", Wave::largest, "dat", "-o0", "2.4576", "48000", Target::wav, "-f22.05", 0xd1d755b0490ef070},
+    {"LargestWavSpeaker1996R192000Wav", Wave::largest, "wav", "-o0", "1.9968", "192000", Target::wav, "-f8.0", 0x81d9e85ee13dba80},
+    {"LargestDatFilterList2457R48000Wav", Wave::largest, "dat", "-o0", "2.4576", "48000", Target::wav, "-f22.05", 0x47914ba9f4eab916,
+     "LP4@3000+hp1@50+lp1@12000"},
+    {"LargestDatPrinterSpeakerOff2457R48000Wav", Wave::largest, "dat", "-o1", "2.4576", "48000", Target::wav, "-f44.1",
+     0x013ac8f2d0c46e8a, "off"},
 };
 
 class GoldenRender : public testing::TestWithParam<Golden> {};
