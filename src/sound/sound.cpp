@@ -45,8 +45,12 @@ bool Sound::synthesise(std::string& error, Call call) {
 
 bool Sound::apply(std::span<const LineChange> changes, std::string& error) {
   if (!speaker_band_) return synthesise(error, [&] { synth_.apply(changes); });
-  // Each run of one line's changes to its synthesis: a beeper playback's
-  // batch is one run.
+  // A beeper playback's batch has no DAC change: the line bit of every
+  // record, or-ed, says so without a test a record.
+  std::uint64_t lines = 0;
+  for (const LineChange& c : changes) lines |= c.bits();
+  if (!(lines >> LineChange::CLOCK_BITS & 1)) return synthesise(error, [&] { synth_.apply(changes); });
+  // Each run of one line's changes to its synthesis.
   return synthesise(error, [&] {
     const LineChange* c = changes.data();
     const LineChange* const end = c + changes.size();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <stdexcept>
 
 namespace {
 
@@ -42,6 +43,14 @@ bool read_whole(std::string_view digits, std::uint32_t& value) {
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return true;
+}
+
+bool has_avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -95,7 +104,9 @@ bool parse_speaker_band(std::string_view text, std::uint32_t rate, SpeakerBand& 
   }
 }
 
-SpeakerFilter::SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double scale) : scale_(scale) {
+SpeakerFilter::SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double scale, bool wide)
+    : scale_(scale), wide_(wide && has_avx2()) {
+  if (band.empty()) throw std::invalid_argument("SpeakerFilter: an empty band is the line itself, no filter");
   for (const SpeakerTerm& term : band.terms) add_term(term, rate);
 }
 
@@ -115,9 +126,8 @@ void SpeakerFilter::add_term(const SpeakerTerm& term, std::uint32_t rate) {
     const double norm = 1.0 / (1.0 + damping * k + kk);
     Section s{};
     s.first_order = false;
+    s.high_pass = !low;
     s.b0 = low ? kk * norm : norm;
-    s.b1 = low ? 2.0 * s.b0 : -2.0 * s.b0;
-    s.b2 = s.b0;
     s.a1 = 2.0 * (kk - 1.0) * norm;
     s.a2 = (1.0 - damping * k + kk) * norm;
     sections_.push_back(s);
@@ -127,39 +137,82 @@ void SpeakerFilter::add_term(const SpeakerTerm& term, std::uint32_t rate) {
     const double norm = 1.0 / (1.0 + k);
     Section s{};
     s.first_order = true;
+    s.high_pass = !low;
     s.b0 = low ? k * norm : norm;
-    s.b1 = low ? s.b0 : -s.b0;
     s.a1 = (k - 1.0) * norm;
     sections_.push_back(s);
   }
 }
 
-void SpeakerFilter::run(double* levels, std::size_t count, std::int16_t* out) {
-  // A section at a time over the whole stretch, its state in registers.
-  for (Section& s : sections_) {
-    const double b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
-    double s1 = s.s1, s2 = s.s2;
-    if (s.first_order) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const double x = levels[i];
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y;
-        levels[i] = y;
-      }
+namespace {
+
+// One section over a stretch of levels, in place. A Butterworth section's
+// numerator is b0 (1, 2, 1) for the low-pass and b0 (1, -2, 1) for the
+// high-pass (b0 (1, 1) and b0 (1, -1) for a first-order one), so b1 x and
+// b2 x are b0 x doubled, negated or as it is: exact in floating point,
+// the same numbers as the three products, for one.
+template <bool HIGH_PASS, bool FIRST_ORDER>
+[[gnu::always_inline]] inline void section_pass(SpeakerFilter::Section& s, double* levels, std::size_t count) {
+  const double b0 = s.b0, a1 = s.a1, a2 = s.a2;
+  double s1 = s.s1, s2 = s.s2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double p = b0 * levels[i];  // b0 x
+    const double y = p + s1;
+    if constexpr (FIRST_ORDER) {
+      s1 = HIGH_PASS ? -(p + a1 * y) : p - a1 * y;  // b1 x - a1 y
     } else {
-      for (std::size_t i = 0; i < count; ++i) {
-        const double x = levels[i];
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        levels[i] = y;
-      }
+      const double twice = p + p;
+      s1 = (HIGH_PASS ? -(twice + a1 * y) : twice - a1 * y) + s2;  // b1 x - a1 y + s2
+      s2 = p - a2 * y;                                              // b2 x - a2 y
     }
-    s.s1 = s1;
-    s.s2 = s2;
+    levels[i] = y;
+  }
+  s.s1 = s1;
+  s.s2 = s2;
+}
+
+// A section at a time over the whole stretch, its state in registers; then
+// the 16-bit samples: the filtered level times scale, rounded half up and
+// saturated (shifted by 32768 the clamped value is never negative, where
+// truncation is the floor).
+[[gnu::always_inline]] inline void run_sections(std::vector<SpeakerFilter::Section>& sections, double* levels,
+                                                std::size_t count, std::int16_t* out, double scale) {
+  for (SpeakerFilter::Section& s : sections) {
+    if (s.first_order)
+      s.high_pass ? section_pass<true, true>(s, levels, count) : section_pass<false, true>(s, levels, count);
+    else
+      s.high_pass ? section_pass<true, false>(s, levels, count) : section_pass<false, false>(s, levels, count);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const double v = std::floor(levels[i] * scale_ + 0.5);
-    out[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+    double v = levels[i] * scale + 32768.5;
+    v = v < 0.0 ? 0.0 : v;
+    v = v > 65535.0 ? 65535.0 : v;
+    out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(v) - 32768);
   }
+}
+
+void run_baseline(std::vector<SpeakerFilter::Section>& sections, double* levels, std::size_t count,
+                  std::int16_t* out, double scale) {
+  run_sections(sections, levels, count, out, scale);
+}
+
+// The same operations in the same order: AVX2's three-operand encoding
+// saves the register copies that the baseline's two-operand one needs.
+// The target brings no fused multiply-add (that is the fma target), and
+// this file is compiled without contraction anyway.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void run_wide(std::vector<SpeakerFilter::Section>& sections, double* levels,
+                                      std::size_t count, std::int16_t* out, double scale) {
+  run_sections(sections, levels, count, out, scale);
+}
+#endif
+
+}  // namespace
+
+void SpeakerFilter::run(double* levels, std::size_t count, std::int16_t* out) {
+  if (count == 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (wide_) return run_wide(sections_, levels, count, out, scale_);
+#endif
+  run_baseline(sections_, levels, count, out, scale_);
 }

@@ -57,24 +57,31 @@ bool parse_speaker_band(std::string_view text, std::uint32_t rate, SpeakerBand& 
 // at 0.45 of it, where the prewarped design still holds.
 class SpeakerFilter {
  public:
-  // scale: output units per unit of level.
-  SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double scale);
+  // scale: output units per unit of level. wide: the AVX2 build of the
+  // loops where the processor has it, else the x86-64 baseline's; both
+  // give the same samples bit for bit. band must not be empty
+  // (std::invalid_argument).
+  SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double scale, bool wide = true);
 
   // The next count levels, in order, through every section: out[i] is the
   // filtered level times scale, rounded half up and saturated to 16 bits.
   // levels is overwritten.
   void run(double* levels, std::size_t count, std::int16_t* out);
 
- private:
   // y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y (transposed
-  // direct form II); a first-order section has b2 = a2 = 0.
+  // direct form II), with (b0, b1, b2) = b0 (1, 2, 1) for a low-pass and
+  // b0 (1, -2, 1) for a high-pass; a first-order section has b0 (1, 1) or
+  // b0 (1, -1) and a2 = 0.
   struct Section {
-    double b0, b1, b2, a1, a2;
+    double b0, a1, a2;
     double s1 = 0, s2 = 0;
-    bool first_order;
+    bool high_pass, first_order;
   };
+
+ private:
   void add_term(const SpeakerTerm& term, std::uint32_t rate);
 
   std::vector<Section> sections_;
   double scale_;
+  bool wide_;
 };

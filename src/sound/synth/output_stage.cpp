@@ -65,11 +65,11 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
   blocked_ = blocked;
 }
 
-void OutputStage::pass_through(const SpeakerBand& band, std::uint32_t rate) {
+void OutputStage::pass_through(const SpeakerBand& band, std::uint32_t rate, bool wide) {
   if (band.empty()) {
     speaker_.reset();
     return;
   }
   // mul / 2^40 output units per unit of blocked level, as in run().
-  speaker_ = std::make_unique<SpeakerFilter>(band, rate, static_cast<double>(mul_) / 1099511627776.0);
+  speaker_ = std::make_unique<SpeakerFilter>(band, rate, static_cast<double>(mul_) / 1099511627776.0, wide);
 }

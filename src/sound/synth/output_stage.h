@@ -30,8 +30,8 @@ class OutputStage {
   void run(const std::uint32_t* increments, std::size_t count, std::vector<std::int16_t>& out);
   // From now on the blocked level goes through the speaker's band at rate
   // before it is scaled (the same scale, rounding and saturation); an
-  // empty band is the line itself.
-  void pass_through(const SpeakerBand& band, std::uint32_t rate);
+  // empty band is the line itself. wide: as SpeakerFilter's.
+  void pass_through(const SpeakerBand& band, std::uint32_t rate, bool wide);
 
  private:
   std::int64_t leak_, mul_, low_, high_;

@@ -289,6 +289,7 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
   if (rate < 1000 || rate > clock_hz) throw std::invalid_argument("Synth: rate must be between 1000 Hz and the clock rate");
   if (!(gain > 0.0 && gain < 1e6)) throw std::invalid_argument("Synth: gain must be positive and below 10^6");
   rate_ = rate;
+  wide_ = unit == VectorUnit::best;
   std::uint64_t common = std::gcd(clock_hz, rate);
   phase_den_ = clock_hz / common;
   rate_step_ = rate / common;

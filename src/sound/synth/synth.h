@@ -53,7 +53,7 @@ class Synth {
   // The output through the machine's speaker (sound/speaker_filter.h):
   // every level in this synthesis goes through band before it is scaled.
   // Before the first render; an empty band is the line itself.
-  void pass_through(const SpeakerBand& band) { output_.pass_through(band, rate_); }
+  void pass_through(const SpeakerBand& band) { output_.pass_through(band, rate_, wide_); }
   // A synthesis that starts late: its first output sample is sample
   // `first`, with nothing changing before it, so that its samples line up
   // with those of one started at clock 0 that has output first samples.
@@ -140,6 +140,7 @@ class Synth {
   std::uint64_t interp_scale_ = 0;  // interp_scale(phase_den_) (step_rows.h)
   double scale_ = 0;              // output units per STEP_UNIT of blocked level
   std::uint32_t rate_ = 0;        // output samples per second
+  bool wide_ = true;              // VectorUnit::best
   OutputStage output_{0, 1, 0, 0, 0};  // set by the constructor
 
   bool speaker_high_ = false;  // low (+0.5) at clock 0
