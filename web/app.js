@@ -15,6 +15,7 @@ const controls = {
   form: $('form'),
   clock: $('clock'),
   rate: $('rate'),
+  speaker: $('speaker'),
 };
 const fileInput = $('file');
 const fileInfo = $('file-info');

@@ -8,6 +8,7 @@ export const DEFAULTS = Object.freeze({
   form: '',
   clock: '2.4576',
   rate: '48000',
+  speaker: 'on',
 });
 
 // env holds only the settings that differ from the machine's defaults, args
@@ -18,6 +19,7 @@ export function invocation(options, name) {
   const env = {};
   if (options.clock !== DEFAULTS.clock) env.SNRL_CLOCK = options.clock;
   if (options.rate !== DEFAULTS.rate) env.SNRL_RATE = options.rate;
+  if (options.speaker !== DEFAULTS.speaker) env.SNRL_SPEAKER = options.speaker;
   const args = [];
   if (options.frequency !== DEFAULTS.frequency) args.push('-f' + options.frequency);
   if (options.output !== DEFAULTS.output) args.push('-o' + options.output);
