@@ -125,9 +125,9 @@ void SpeakerFilter::add_term(const SpeakerTerm& term, std::uint32_t rate) {
     const double damping = 2.0 * series_sin(std::numbers::pi * (2 * j + 1) / (2 * term.order));
     const double norm = 1.0 / (1.0 + damping * k + kk);
     Section s{};
-    s.first_order = false;
-    s.high_pass = !low;
     s.b0 = low ? kk * norm : norm;
+    s.b1 = low ? 2.0 * s.b0 : -2.0 * s.b0;
+    s.b2 = s.b0;
     s.a1 = 2.0 * (kk - 1.0) * norm;
     s.a2 = (1.0 - damping * k + kk) * norm;
     sections_.push_back(s);
@@ -136,9 +136,10 @@ void SpeakerFilter::add_term(const SpeakerTerm& term, std::uint32_t rate) {
   if (term.order % 2) {
     const double norm = 1.0 / (1.0 + k);
     Section s{};
-    s.first_order = true;
-    s.high_pass = !low;
     s.b0 = low ? k * norm : norm;
+    s.b1 = low ? s.b0 : -s.b0;
+    s.b2 = 0.0;
+    s.a2 = 0.0;
     s.a1 = (k - 1.0) * norm;
     sections_.push_back(s);
   }
@@ -146,42 +147,50 @@ void SpeakerFilter::add_term(const SpeakerTerm& term, std::uint32_t rate) {
 
 namespace {
 
-// One section over a stretch of levels, in place. A Butterworth section's
-// numerator is b0 (1, 2, 1) for the low-pass and b0 (1, -2, 1) for the
-// high-pass (b0 (1, 1) and b0 (1, -1) for a first-order one), so b1 x and
-// b2 x are b0 x doubled, negated or as it is: exact in floating point,
-// the same numbers as the three products, for one.
-template <bool HIGH_PASS, bool FIRST_ORDER>
-[[gnu::always_inline]] inline void section_pass(SpeakerFilter::Section& s, double* levels, std::size_t count) {
-  const double b0 = s.b0, a1 = s.a1, a2 = s.a2;
-  double s1 = s.s1, s2 = s.s2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double p = b0 * levels[i];  // b0 x
-    const double y = p + s1;
-    if constexpr (FIRST_ORDER) {
-      s1 = HIGH_PASS ? -(p + a1 * y) : p - a1 * y;  // b1 x - a1 y
-    } else {
-      const double twice = p + p;
-      s1 = (HIGH_PASS ? -(twice + a1 * y) : twice - a1 * y) + s2;  // b1 x - a1 y + s2
-      s2 = p - a2 * y;                                              // b2 x - a2 y
-    }
-    levels[i] = y;
+// Up to GROUP sections at once, sample by sample, in place: each section's
+// recursion waits on its own last output only, so the processor runs the
+// sections of a group side by side, where one section after the other
+// would wait on each chain in turn. A first-order section's s2 stays a
+// zero (b2 = a2 = 0), which leaves its s1 as b1 x - a1 y.
+constexpr int GROUP = 4;
+
+template <int N>
+[[gnu::always_inline]] inline void run_group(SpeakerFilter::Section* sections, double* levels, std::size_t count) {
+  double b0[N], b1[N], b2[N], a1[N], a2[N], s1[N], s2[N];
+  for (int k = 0; k < N; ++k) {
+    b0[k] = sections[k].b0, b1[k] = sections[k].b1, b2[k] = sections[k].b2;
+    a1[k] = sections[k].a1, a2[k] = sections[k].a2;
+    s1[k] = sections[k].s1, s2[k] = sections[k].s2;
   }
-  s.s1 = s1;
-  s.s2 = s2;
+  for (std::size_t i = 0; i < count; ++i) {
+    double x = levels[i];
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+      const double y = b0[k] * x + s1[k];
+      // b1 x + s2 is ready before y: the chain from one y to the next is a
+      // product and two sums.
+      s1[k] = (b1[k] * x + s2[k]) - a1[k] * y;
+      s2[k] = b2[k] * x - a2[k] * y;
+      x = y;
+    }
+    levels[i] = x;
+  }
+  for (int k = 0; k < N; ++k) sections[k].s1 = s1[k], sections[k].s2 = s2[k];
 }
 
-// A section at a time over the whole stretch, its state in registers; then
-// the 16-bit samples: the filtered level times scale, rounded half up and
-// saturated (shifted by 32768 the clamped value is never negative, where
-// truncation is the floor).
+// The sections in groups, in order; then the 16-bit samples: the filtered
+// level times scale, rounded half up and saturated (shifted by 32768 the
+// clamped value is never negative, where truncation is the floor).
 [[gnu::always_inline]] inline void run_sections(std::vector<SpeakerFilter::Section>& sections, double* levels,
                                                 std::size_t count, std::int16_t* out, double scale) {
-  for (SpeakerFilter::Section& s : sections) {
-    if (s.first_order)
-      s.high_pass ? section_pass<true, true>(s, levels, count) : section_pass<false, true>(s, levels, count);
-    else
-      s.high_pass ? section_pass<true, false>(s, levels, count) : section_pass<false, false>(s, levels, count);
+  SpeakerFilter::Section* s = sections.data();
+  std::size_t left = sections.size();
+  for (; left >= GROUP; left -= GROUP, s += GROUP) run_group<GROUP>(s, levels, count);
+  switch (left) {
+    case 3: run_group<3>(s, levels, count); break;
+    case 2: run_group<2>(s, levels, count); break;
+    case 1: run_group<1>(s, levels, count); break;
+    default: break;
   }
   for (std::size_t i = 0; i < count; ++i) {
     double v = levels[i] * scale + 32768.5;

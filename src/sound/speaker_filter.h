@@ -68,14 +68,13 @@ class SpeakerFilter {
   // levels is overwritten.
   void run(double* levels, std::size_t count, std::int16_t* out);
 
-  // y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y (transposed
+  // y = b0 x + s1; s1 = b1 x + s2 - a1 y; s2 = b2 x - a2 y (transposed
   // direct form II), with (b0, b1, b2) = b0 (1, 2, 1) for a low-pass and
-  // b0 (1, -2, 1) for a high-pass; a first-order section has b0 (1, 1) or
-  // b0 (1, -1) and a2 = 0.
+  // b0 (1, -2, 1) for a high-pass; a first-order section has b0 (1, 1, 0)
+  // or b0 (1, -1, 0) and a2 = 0.
   struct Section {
-    double b0, a1, a2;
+    double b0, b1, b2, a1, a2;
     double s1 = 0, s2 = 0;
-    bool high_pass, first_order;
   };
 
  private:
