@@ -104,9 +104,16 @@ bool parse_speaker_band(std::string_view text, std::uint32_t rate, SpeakerBand& 
   }
 }
 
-SpeakerFilter::SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double scale, bool wide)
+SpeakerFilter::SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double blocker_pole, double scale,
+                             bool wide)
     : scale_(scale), wide_(wide && has_avx2()) {
   if (band.empty()) throw std::invalid_argument("SpeakerFilter: an empty band is the line itself, no filter");
+  // The blocker as a first-order section: b0 (1, -1, 0), a1 = -pole.
+  Section blocker{};
+  blocker.b0 = 1.0;
+  blocker.b1 = -1.0;
+  blocker.a1 = -blocker_pole;
+  sections_.push_back(blocker);
   for (const SpeakerTerm& term : band.terms) add_term(term, rate);
 }
 
@@ -182,7 +189,8 @@ template <int N>
 // level times scale, rounded half up and saturated (shifted by 32768 the
 // clamped value is never negative, where truncation is the floor).
 [[gnu::always_inline]] inline void run_sections(std::vector<SpeakerFilter::Section>& sections, double* levels,
-                                                std::size_t count, std::int16_t* out, double scale) {
+                                                std::size_t count, std::size_t discard, std::int16_t* out,
+                                                double scale) {
   SpeakerFilter::Section* s = sections.data();
   std::size_t left = sections.size();
   for (; left >= GROUP; left -= GROUP, s += GROUP) run_group<GROUP>(s, levels, count);
@@ -192,7 +200,8 @@ template <int N>
     case 1: run_group<1>(s, levels, count); break;
     default: break;
   }
-  for (std::size_t i = 0; i < count; ++i) {
+  levels += discard;
+  for (std::size_t i = 0; i < count - discard; ++i) {
     double v = levels[i] * scale + 32768.5;
     v = v < 0.0 ? 0.0 : v;
     v = v > 65535.0 ? 65535.0 : v;
@@ -201,8 +210,8 @@ template <int N>
 }
 
 void run_baseline(std::vector<SpeakerFilter::Section>& sections, double* levels, std::size_t count,
-                  std::int16_t* out, double scale) {
-  run_sections(sections, levels, count, out, scale);
+                  std::size_t discard, std::int16_t* out, double scale) {
+  run_sections(sections, levels, count, discard, out, scale);
 }
 
 // The same operations in the same order: AVX2's three-operand encoding
@@ -211,17 +220,17 @@ void run_baseline(std::vector<SpeakerFilter::Section>& sections, double* levels,
 // this file is compiled without contraction anyway.
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] void run_wide(std::vector<SpeakerFilter::Section>& sections, double* levels,
-                                      std::size_t count, std::int16_t* out, double scale) {
-  run_sections(sections, levels, count, out, scale);
+                                      std::size_t count, std::size_t discard, std::int16_t* out, double scale) {
+  run_sections(sections, levels, count, discard, out, scale);
 }
 #endif
 
 }  // namespace
 
-void SpeakerFilter::run(double* levels, std::size_t count, std::int16_t* out) {
+void SpeakerFilter::run(double* levels, std::size_t count, std::size_t discard, std::int16_t* out) {
   if (count == 0) return;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (wide_) return run_wide(sections_, levels, count, out, scale_);
+  if (wide_) return run_wide(sections_, levels, count, discard, out, scale_);
 #endif
-  run_baseline(sections_, levels, count, out, scale_);
+  run_baseline(sections_, levels, count, discard, out, scale_);
 }

@@ -57,16 +57,18 @@ bool parse_speaker_band(std::string_view text, std::uint32_t rate, SpeakerBand& 
 // at 0.45 of it, where the prewarped design still holds.
 class SpeakerFilter {
  public:
-  // scale: output units per unit of level. wide: the AVX2 build of the
-  // loops where the processor has it, else the x86-64 baseline's; both
-  // give the same samples bit for bit. band must not be empty
-  // (std::invalid_argument).
-  SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double scale, bool wide = true);
+  // The synthesis's DC blocker first, y[n] = x[n] - x[n-1] + pole y[n-1],
+  // then the band. scale: output units per unit of level. wide: the AVX2
+  // build of the loops where the processor has it, else the x86-64
+  // baseline's; both give the same samples bit for bit. band must not be
+  // empty (std::invalid_argument).
+  SpeakerFilter(const SpeakerBand& band, std::uint32_t rate, double blocker_pole, double scale, bool wide = true);
 
-  // The next count levels, in order, through every section: out[i] is the
-  // filtered level times scale, rounded half up and saturated to 16 bits.
-  // levels is overwritten.
-  void run(double* levels, std::size_t count, std::int16_t* out);
+  // The next count levels, in order, through every section; for each but
+  // the first `discard`, out gets the filtered level times scale, rounded
+  // half up and saturated to 16 bits (out[i - discard]). levels is
+  // overwritten.
+  void run(double* levels, std::size_t count, std::size_t discard, std::int16_t* out);
 
   // y = b0 x + s1; s1 = b1 x + s2 - a1 y; s2 = b2 x - a2 y (transposed
   // direct form II), with (b0, b1, b2) = b0 (1, 2, 1) for a low-pass and

@@ -36,13 +36,16 @@ std::vector<double> busy_levels(std::size_t n) {
   return x;
 }
 
+// The levels through the band, the blocker's pole at 1 (no blocker: whole
+// levels go through it exactly), the first `discard` without output.
 std::vector<std::int16_t> filtered(const SpeakerBand& band, std::vector<double> levels, bool wide,
-                                   std::size_t chunk) {
-  SpeakerFilter filter(band, 48000, 3.0e-5, wide);
-  std::vector<std::int16_t> out(levels.size());
+                                   std::size_t chunk, std::size_t discard = 0) {
+  SpeakerFilter filter(band, 48000, 1.0, 3.0e-5, wide);
+  std::vector<std::int16_t> out(levels.size() - discard);
   for (std::size_t at = 0; at < levels.size(); at += chunk) {
     const std::size_t n = std::min(chunk, levels.size() - at);
-    filter.run(levels.data() + at, n, out.data() + at);
+    const std::size_t skip = at < discard ? std::min(n, discard - at) : 0;
+    filter.run(levels.data() + at, n, skip, out.data() + (at + skip - discard));
   }
   return out;
 }
@@ -55,6 +58,9 @@ TEST(SpeakerFilter, SameSamplesOnEitherVectorUnitAndInAnyChunks) {
     EXPECT_TRUE(filtered(band, levels, true, levels.size()) == want) << list;
     EXPECT_TRUE(filtered(band, levels, true, 333) == want) << list;
     EXPECT_TRUE(filtered(band, levels, false, 1) == want) << list;
+    // Levels run without output are still filtered.
+    const std::vector<std::int16_t> late = filtered(band, levels, true, 700, 1000);
+    EXPECT_TRUE(std::equal(late.begin(), late.end(), want.begin() + 1000)) << list;
     // It saturates rather than wraps.
     EXPECT_TRUE(std::count(want.begin(), want.end(), INT16_MAX) > 0 && std::count(want.begin(), want.end(), INT16_MIN) > 0)
         << list;
@@ -73,7 +79,7 @@ TEST(SpeakerFilter, SilenceStaysSilentAndTheLowPassPassesALevelAtUnityGain) {
 }
 
 TEST(SpeakerFilter, AnEmptyBandIsNoFilter) {
-  EXPECT_THROW(SpeakerFilter(SpeakerBand{}, 48000, 1.0), std::invalid_argument);
+  EXPECT_THROW(SpeakerFilter(SpeakerBand{}, 48000, 1.0, 1.0), std::invalid_argument);
 }
 
 class KeptSink : public Sink {

@@ -28,9 +28,11 @@ class OutputStage {
   // The increments of the next count samples, in order: appends a sample
   // for each (none for those of the lead).
   void run(const std::uint32_t* increments, std::size_t count, std::vector<std::int16_t>& out);
-  // From now on the blocked level goes through the speaker's band at rate
-  // before it is scaled (the same scale, rounding and saturation); an
-  // empty band is the line itself. wide: as SpeakerFilter's.
+  // From now on the level goes through the blocker and the speaker's band
+  // at rate, in double (speaker_filter.h), before it is scaled (the same
+  // scale, rounding and saturation); an empty band is the line itself,
+  // through the blocker in integers. Before any level has moved. wide: as
+  // SpeakerFilter's.
   void pass_through(const SpeakerBand& band, std::uint32_t rate, bool wide);
 
  private:
@@ -39,5 +41,5 @@ class OutputStage {
   std::uint32_t sum_ = 0;    // running sum of the increments (wraps)
   std::int64_t blocked_ = 0;  // the blocker's output, in STEP_UNIT units
   std::unique_ptr<SpeakerFilter> speaker_;  // null: the line itself
-  std::vector<double> levels_;              // the speaker's input, a run at a time
+  std::vector<double> levels_;              // the speaker's levels, a run at a time
 };
