@@ -45,7 +45,9 @@ std::vector<std::int16_t> filtered(const SpeakerBand& band, std::vector<double> 
   for (std::size_t at = 0; at < levels.size(); at += chunk) {
     const std::size_t n = std::min(chunk, levels.size() - at);
     const std::size_t skip = at < discard ? std::min(n, discard - at) : 0;
-    filter.run(levels.data() + at, n, skip, out.data() + (at + skip - discard));
+    // A stretch wholly discarded writes nothing.
+    std::int16_t* to = at + skip >= discard ? out.data() + (at + skip - discard) : out.data();
+    filter.run(levels.data() + at, n, skip, to);
   }
   return out;
 }
