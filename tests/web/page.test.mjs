@@ -721,7 +721,7 @@ describe('the page', () => {
   });
 
   test('the address sets every option, and the last settings are kept across a reload', async () => {
-    const query = '?frequency=11.025&output=1&form=d&clock=1.9968&rate=44100';
+    const query = '?frequency=11.025&output=1&form=d&clock=1.9968&rate=44100&speaker=off';
     const page = await openPage(1280, 900, '/' + query);
     for (const [label, value] of [
       ['Sampling frequency (kHz)', '11.025'],
@@ -729,14 +729,15 @@ describe('the page', () => {
       ['Form', 'd'],
       ['Timer clock', '1.9968'],
       ['Output rate', '44100'],
+      ['Speaker', 'off'],
     ]) {
       assert.equal(await page.getByLabel(label, { exact: true }).inputValue(), value, label);
     }
     await page.getByLabel('Wave file').setInputFiles(VOICE.path);
     const shown = await run(page, 1);
     const args = ['-f11.025', '-o1', '-d', 'VOICE.DAT'];
-    const env = { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100' };
-    assert.equal(shown.command, 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 snrl -f11.025 -o1 -d VOICE.DAT');
+    const env = { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100', SNRL_SPEAKER: 'off' };
+    assert.equal(shown.command, 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 SNRL_SPEAKER=off snrl -f11.025 -o1 -d VOICE.DAT');
     assert.ok((await download(page, 'Download WAV')).bytes.equals(cli(VOICE, args, env).wav));
 
     // A change reaches the address and the store; a reload without the
