@@ -33,7 +33,9 @@
 // the samples before the STEP_LEAD samples ahead of its clock), from one
 // change a call on the baseline vector unit rendered only at the end, and
 // from the changes without their repeats; samples_for(end) samples, which is
-// ceil(end * rate / clock_hz); all zeros when neither line moves. At gain 1,
+// ceil(end * rate / clock_hz); all zeros when neither line moves; through
+// the machine's speaker, the same samples in one batch on the best vector
+// unit and in the input's batches and renders on the baseline. At gain 1,
 // when one line stands still the whole time, no sample reaches -32768 or
 // 32767 (the no-clip scale, synth.h). At other gains, each sample is the
 // gain times the gain-1 sample, rounded, or saturated at the 16-bit limits
@@ -47,6 +49,7 @@
 
 #include "fuzz_check.h"
 #include "sound/line_change.h"
+#include "sound/speaker_filter.h"
 #include "sound/synth/step_kernel.h"
 #include "sound/synth/synth.h"
 #include "sound/reference_synth.h"
@@ -242,6 +245,26 @@ std::vector<std::int16_t> render_one_by_one(const Run& run) {
   return out;
 }
 
+// Through the machine's speaker, in one batch or in the marks' batches and
+// renders: the same samples either way and on either vector unit.
+std::vector<std::int16_t> render_through_speaker(const Run& run, Synth::VectorUnit unit, bool marked) {
+  Synth synth(run.clock_hz, run.rate, run.gain, unit);
+  synth.pass_through(machine_speaker_band());
+  std::vector<std::int16_t> out;
+  const std::span<const LineChange> changes(run.changes);
+  std::size_t applied = 0;
+  if (marked) {
+    for (const Mark& mark : run.marks) {
+      synth.apply(changes.subspan(applied, mark.changes - applied));
+      applied = mark.changes;
+      if (mark.render) synth.render(mark.clock, out);
+    }
+  }
+  synth.apply(changes.subspan(applied));
+  synth.finish(run.end, out);
+  return out;
+}
+
 std::vector<LineChange> without_repeats(const std::vector<LineChange>& changes) {
   std::vector<LineChange> kept;
   bool speaker_high = false;
@@ -308,6 +331,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(render_marked(run) == reference);
   FUZZ_CHECK(render_one_by_one(run) == reference);
   FUZZ_CHECK(render_in_one(run, without_repeats(run.changes), run.gain) == reference);
+  const std::vector<std::int16_t> speaker = render_through_speaker(run, Synth::VectorUnit::best, false);
+  FUZZ_CHECK(speaker.size() == count);
+  FUZZ_CHECK(render_through_speaker(run, Synth::VectorUnit::baseline, true) == speaker);
 
   if (!run.speaker_moved && !run.dac_moved) {
     FUZZ_CHECK(std::all_of(reference.begin(), reference.end(), [](std::int16_t s) { return s == 0; }));

@@ -1,8 +1,9 @@
 """Draws the spectra of renders of one wave, one curve a render.
 
-    draw_spectra.py OUT.png TITLE LABEL=RENDER.wav ...
+    draw_spectra.py OUT.png TITLE [--panel PANEL_TITLE] LABEL=RENDER.wav ...
 
-Each RENDER is a 16-bit mono .wav. The spectrum is the average of Hann
+Each RENDER is a 16-bit mono .wav. Each --panel starts a panel of its own
+below the last, titled PANEL_TITLE; without one, all curves share one. The spectrum is the average of Hann
 windowed power spectra of 4096-sample blocks, in dB of a full-scale sine.
 """
 import sys
@@ -29,19 +30,38 @@ def spectrum(path):
     return np.fft.rfftfreq(BLOCK, 1 / rate), 10 * np.log10(power / full_scale + 1e-20)
 
 
-def main(out, title, renders):
-    figure, axes = plt.subplots(figsize=(9, 4.2))
-    for labelled in renders:
-        label, path = labelled.split("=", 1)
-        freqs, db = spectrum(path)
-        axes.plot(freqs / 1000, db, linewidth=0.9, label=label)
-    axes.set_xlabel("frequency (kHz)")
-    axes.set_ylabel("level (dB of full scale)")
-    axes.set_ylim(-120, 0)
-    axes.set_xlim(0, 24)
-    axes.grid(alpha=0.3)
-    axes.legend(loc="upper right")
-    axes.set_title(title)
+def panels_of(arguments):
+    """[(panel title, [LABEL=RENDER, ...]), ...] from the command line."""
+    panels = []
+    arguments = list(arguments)
+    while arguments:
+        if arguments[0] == "--panel":
+            panels.append((arguments[1], []))
+            arguments = arguments[2:]
+            continue
+        if not panels:
+            panels.append(("", []))
+        panels[-1][1].append(arguments.pop(0))
+    return panels
+
+
+def main(out, title, arguments):
+    panels = panels_of(arguments)
+    figure, axes_list = plt.subplots(len(panels), 1, figsize=(9, 1.2 + 3.0 * len(panels)), squeeze=False)
+    for axes, (panel_title, renders) in zip(axes_list[:, 0], panels):
+        for labelled in renders:
+            label, path = labelled.rsplit("=", 1)
+            freqs, db = spectrum(path)
+            axes.plot(freqs / 1000, db, linewidth=0.9, label=label)
+        axes.set_ylabel("level (dB of full scale)")
+        axes.set_ylim(-120, 0)
+        axes.set_xlim(0, 24)
+        axes.grid(alpha=0.3)
+        axes.legend(loc="upper right")
+        if panel_title:
+            axes.set_title(panel_title, fontsize="medium")
+    axes_list[-1, 0].set_xlabel("frequency (kHz)")
+    figure.suptitle(title)
     figure.tight_layout()
     figure.savefig(out, dpi=110)
 

@@ -16,6 +16,7 @@ const controls = {
   form: $('form'),
   clock: $('clock'),
   rate: $('rate'),
+  speaker: $('speaker'),
 };
 const fileInput = $('file');
 const folderInput = $('folder');

@@ -11,6 +11,7 @@ export const OPTIONS = Object.freeze({
   form: { default: '', arg: (v) => '-' + v },
   clock: { default: '2.4576', env: 'SNRL_CLOCK' },
   rate: { default: '48000', env: 'SNRL_RATE' },
+  speaker: { default: 'on', env: 'SNRL_SPEAKER' },
 });
 
 export const DEFAULTS = Object.freeze(Object.fromEntries(Object.entries(OPTIONS).map(([key, o]) => [key, o.default])));

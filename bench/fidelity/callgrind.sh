@@ -12,6 +12,10 @@
 #   bench/fidelity/callgrind.sh [BUILD_DIR [OUTPUT [CLOCK [RATE...]]]]
 #       defaults: build, 0 (beep speaker; 1 the printer port), 2.4576,
 #       8000 11025 22050 32000 44100 48000 96000 192000 44101
+#
+# The synthesis of the line itself: SNRL_SPEAKER is off unless the
+# environment sets it (the machine's speaker adds its filter a sample, the
+# same at every rate's output stage).
 set -eu
 build=${1:-build}
 output=${2:-0}
@@ -48,6 +52,7 @@ printf '%s, -f44.1 -o%s, %s MHz: %d samples, %d steps\n' "largest wave" "$output
 printf '%8s %8s %12s %8s %10s %12s %8s\n' rate phases whole "a sample" "step path" "output stage" tables
 for rate in $rates; do
   (cd "$work" && SNRL_AUDIO="$work/out.wav" SNRL_RATE=$rate SNRL_CLOCK=$clock SNRL_PROGRESS=off \
+    SNRL_SPEAKER=${SNRL_SPEAKER:-off} \
     valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$snrl" -f44.1 -o"$output" BIG.DAT \
     >/dev/null 2>"$work/log") || { cat "$work/log" >&2; exit 1; }
   callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |

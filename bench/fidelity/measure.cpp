@@ -40,8 +40,9 @@ std::vector<LineChange> line_changes(const std::vector<std::uint8_t>& wave, std:
 }
 
 Render render(std::uint32_t clock_hz, std::uint32_t rate, double gain, const std::vector<LineChange>& changes,
-              std::uint64_t end) {
+              std::uint64_t end, const SpeakerBand& band) {
   Synth synth(clock_hz, rate, gain);
+  synth.pass_through(band);
   synth.apply(changes);
   std::vector<std::int16_t> pcm;
   synth.finish(end, pcm);
@@ -116,7 +117,8 @@ double bare_line_amplitude(const std::vector<LineChange>& changes, std::uint32_t
   return 2.0 * std::abs(sum) / (2.0 * std::numbers::pi * hz) / weight;
 }
 
-double passband_error_db(Clock clock, std::uint32_t rate, Line line, double hz, double gain, std::size_t window) {
+double passband_error_db(Clock clock, std::uint32_t rate, Line line, double hz, double gain, std::size_t window,
+                         const SpeakerBand& band) {
   // Enough of the tone for two windows of output and a little more, so
   // that the window lies clear of the start and the end.
   const double machine_rate = clock.machine_rate();
@@ -126,13 +128,49 @@ double passband_error_db(Clock clock, std::uint32_t rate, Line line, double hz, 
     wave[k] = static_cast<std::uint8_t>(
         std::lround(127.5 + 127.0 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(k) / machine_rate)));
   const std::vector<LineChange> changes = line_changes(wave, clock.period, line, 0);
-  const Render r = render(clock.hz, rate, gain, changes, (n + 2) * std::uint64_t{clock.period});
+  const Render r = render(clock.hz, rate, gain, changes, (n + 2) * std::uint64_t{clock.period}, band);
   const Span span = middle(r.samples.size(), window);
   const std::vector<double> out = slice(r.samples, span);
   const double measured = amplitude_at(out, blackman_harris7(out.size()), rate, hz) / r.output_per_level;
   const double bare = bare_line_amplitude(changes, clock.hz, static_cast<double>(span.from) / rate,
                                           static_cast<double>(span.from + span.size) / rate, hz);
   return 20.0 * std::log10(measured / bare);
+}
+
+double speaker_response_db(Clock clock, std::uint32_t rate, const SpeakerBand& band, double hz) {
+  return passband_error_db(clock, rate, Line::beeper, hz, 1.0, WINDOW, band) -
+         passband_error_db(clock, rate, Line::beeper, hz, 1.0, WINDOW);
+}
+
+double analogue_response_db(const SpeakerBand& band, double hz) {
+  double db = 0;
+  for (const SpeakerTerm& t : band.terms) {
+    const double ratio = t.kind == SpeakerTerm::Kind::low_pass ? hz / t.hz : t.hz / hz;
+    db -= 10.0 * std::log10(1.0 + std::pow(ratio, 2.0 * t.order));
+  }
+  return db;
+}
+
+std::vector<std::uint8_t> voiced_wave(double machine_rate, std::size_t samples) {
+  std::vector<std::uint8_t> wave(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / machine_rate;
+    double v = 0;
+    // Phases spread (k^2) so that the harmonics do not all peak together.
+    for (int k = 1; k <= 22; ++k) v += std::sin(2.0 * std::numbers::pi * 150.0 * k * t + 0.7 * k * k) / k;
+    wave[i] = static_cast<std::uint8_t>(std::lround(std::clamp(128.0 + 40.0 * v, 0.0, 255.0)));
+  }
+  return wave;
+}
+
+double carrier_against_speech_db(std::uint32_t clock_hz, std::uint32_t period, std::uint32_t rate,
+                                 const std::vector<std::uint8_t>& wave, const SpeakerBand& band) {
+  const Render r = render(clock_hz, rate, 1.0, line_changes(wave, period, Line::beeper, 0),
+                          (wave.size() + 2) * std::uint64_t{period}, band);
+  const std::vector<double> x = slice(r.samples, middle(r.samples.size()));
+  const double carrier = static_cast<double>(clock_hz) / period;
+  const double top = std::min(carrier + 1000.0, rate / 2.0);
+  return 10.0 * std::log10(band_energy(x, rate, carrier - 1000.0, top) / band_energy(x, rate, 100.0, 3400.0));
 }
 
 }  // namespace fidelity

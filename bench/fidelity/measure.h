@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sound/line_change.h"
+#include "sound/speaker_filter.h"
 #include "spectrum.h"
 
 namespace fidelity {
@@ -53,10 +54,10 @@ struct Render {
   std::vector<double> samples;
   double output_per_level = 0;  // Synth::output_per_level()
 };
-// The changes through Synth(clock_hz, rate, gain) as one batch, finished at
-// end.
+// The changes through Synth(clock_hz, rate, gain), passing through the
+// speaker's band (none: the line itself), as one batch, finished at end.
 Render render(std::uint32_t clock_hz, std::uint32_t rate, double gain, const std::vector<LineChange>& changes,
-              std::uint64_t end);
+              std::uint64_t end, const SpeakerBand& band = {});
 
 // The middle of a render of `samples` samples: `window` samples, or the
 // largest power of two that leaves the first and last quarter out (the
@@ -85,7 +86,29 @@ std::vector<double> passband_tones(std::uint32_t rate);
 // stretch of time through the same window, so the figure is the
 // synthesis's own response at hz (kernel and DC blocker).
 double passband_error_db(Clock clock, std::uint32_t rate, Line line, double hz, double gain = 1.0,
-                         std::size_t window = WINDOW);
+                         std::size_t window = WINDOW, const SpeakerBand& band = {});
+
+// The speaker's own response at hz, in dB: the beeper's full-scale tone at
+// hz through the band against the same tone through the line itself (the
+// kernel, the blocker and the pulses' own spectrum cancel).
+double speaker_response_db(Clock clock, std::uint32_t rate, const SpeakerBand& band, double hz);
+
+// The analogue Butterworth filters of band at hz: the product of
+// 1 / sqrt(1 + (hz / corner)^(2 order)) for each low-pass and
+// 1 / sqrt(1 + (corner / hz)^(2 order)) for each high-pass, in dB.
+double analogue_response_db(const SpeakerBand& band, double hz);
+
+// A voiced sound, as a stand-in for speech: a 150 Hz buzz with its
+// harmonics to 3.3 kHz falling as 1 / k, peaking near 3/4 of full scale,
+// as 8-bit samples at the machine rate.
+std::vector<std::uint8_t> voiced_wave(double machine_rate, std::size_t samples);
+
+// A wave through the beeper at period (the machine rate clock_hz / period)
+// and rate: the energy within 1 kHz of the machine rate (the PWM carrier,
+// below the output's Nyquist frequency) against the energy from 100 to
+// 3400 Hz (the speech), in dB.
+double carrier_against_speech_db(std::uint32_t clock_hz, std::uint32_t period, std::uint32_t rate,
+                                 const std::vector<std::uint8_t>& wave, const SpeakerBand& band);
 
 // The bare line's amplitude at hz between t0 and t1 seconds, windowed over
 // that stretch: the levels (the speaker +0.5 low and -0.5 high, the DAC

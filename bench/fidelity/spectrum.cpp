@@ -131,3 +131,17 @@ AliasReport alias_report(const std::vector<double>& signal, double rate, double 
   }
   return report;
 }
+
+double band_energy(const std::vector<double>& signal, double rate, double lo_hz, double hi_hz) {
+  const std::size_t n = signal.size();
+  const std::vector<double> w = blackman_harris7(n);
+  std::vector<std::complex<double>> a(n);
+  for (std::size_t i = 0; i < n; ++i) a[i] = signal[i] * w[i];
+  fft(a);
+  double energy = 0;
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const double hz = static_cast<double>(k) * rate / static_cast<double>(n);
+    if (hz >= lo_hz && hz <= hi_hz) energy += std::norm(a[k]);
+  }
+  return energy;
+}

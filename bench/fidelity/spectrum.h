@@ -32,6 +32,10 @@ double amplitude_at(const std::vector<double>& signal, const std::vector<double>
 // maximum of the windowed spectrum.
 Tone strongest_tone(const std::vector<double>& signal, double rate, double lo_hz, double hi_hz);
 
+// The energy of the windowed signal between lo_hz and hi_hz (the bins in
+// that band, summed). signal's length must be a power of two.
+double band_energy(const std::vector<double>& signal, double rate, double lo_hz, double hi_hz);
+
 // Finds the fundamental near expect_hz, then the strongest spectral peak up to
 // limit_hz that is not within guard_hz (at least 10 bins) of a harmonic
 // (DC counts as one).

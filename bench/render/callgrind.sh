@@ -2,7 +2,8 @@
 # Instructions of the whole process, from the dynamic loader to the exit,
 # counted by callgrind, for the render speed.sh times: the largest wave
 # (1,048,560 samples of a 440 Hz tone) at -f44.1 on the beep speaker into a
-# 48 kHz .wav, and the same playback with SNRL_AUDIO=none.
+# 48 kHz .wav through the machine's speaker (SNRL_SPEAKER=on, the default)
+# and as the line itself (off), and the same playback with SNRL_AUDIO=none.
 # The counts repeat exactly from run to run.
 #
 #   bench/render/callgrind.sh [BUILD_DIR]     (default: build)
@@ -20,9 +21,10 @@ trap 'exit 130' INT TERM
 sox -r 44100 -n -t u8 -c 1 "$work/BIG.DAT" synth 1048560s sine 440 vol 0.8
 samples=1048560
 
-# count NAME AUDIO: runs the playback under callgrind with SNRL_AUDIO=AUDIO.
+# count NAME AUDIO SPEAKER: runs the playback under callgrind with
+# SNRL_AUDIO=AUDIO and SNRL_SPEAKER=SPEAKER.
 count() {
-  (cd "$work" && SNRL_AUDIO=$2 SNRL_RATE=48000 valgrind --tool=callgrind \
+  (cd "$work" && SNRL_AUDIO=$2 SNRL_SPEAKER=$3 SNRL_RATE=48000 valgrind --tool=callgrind \
     --callgrind-out-file="$work/cg.out" "$snrl" -f44.1 BIG.DAT >/dev/null 2>"$work/log") ||
     { cat "$work/log" >&2; exit 1; }
   total=$(sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$work/cg.out")
@@ -31,5 +33,6 @@ count() {
 }
 
 echo "snrl -f44.1 on 1,048,560 samples, whole process:"
-count "to a 48 kHz .wav" "$work/out.wav"
-count "SNRL_AUDIO=none" none
+count "to a 48 kHz .wav, speaker on" "$work/out.wav" on
+count "to a 48 kHz .wav, speaker off" "$work/out.wav" off
+count "SNRL_AUDIO=none" none on

@@ -2,7 +2,8 @@
 # The speed table of bench/render/README.md in one run:
 #
 #   - for each job on the largest wave (1,048,560 samples of a 440 Hz tone,
-#     8-bit, -f44.1): the instructions of the whole process a wave sample
+#     8-bit, -f44.1; the beep with SNRL_SPEAKER on, the default, and off):
+#     the instructions of the whole process a wave sample
 #     (callgrind, from the dynamic loader to the exit; they repeat exactly)
 #     and the CPU time beside sox's,
 #       sox -t u8 -r 44100 -c 1 BIG.DAT -r 48000 -b 16 OUT.wav,
@@ -53,8 +54,10 @@ cd "$work"
 # of CPU against sox ("-" for none), and the title.
 job_table='none-beep|SNRL_AUDIO=none|-o0|90|-|no sound (SNRL_AUDIO=none), beep
 none-printer|SNRL_AUDIO=none|-o1|55|-|no sound, printer (-o1)
-wav48-beep|SNRL_AUDIO=OUT SNRL_RATE=48000|-o0|180|0.45|beep to .wav at 48 kHz
-wav44-beep|SNRL_AUDIO=OUT SNRL_RATE=44100|-o0|210|0.55|beep to .wav at SNRL_RATE=44100
+wav48-beep|SNRL_AUDIO=OUT SNRL_RATE=48000|-o0|215|0.55|beep to .wav at 48 kHz, speaker on
+wav48-line|SNRL_AUDIO=OUT SNRL_RATE=48000 SNRL_SPEAKER=off|-o0|180|0.45|beep to .wav at 48 kHz, speaker off
+wav44-beep|SNRL_AUDIO=OUT SNRL_RATE=44100|-o0|-|-|beep to .wav at 44100, speaker on
+wav44-line|SNRL_AUDIO=OUT SNRL_RATE=44100 SNRL_SPEAKER=off|-o0|210|0.55|beep to .wav at 44100, speaker off
 wav44-printer|SNRL_AUDIO=OUT SNRL_RATE=44100|-o1|-|-|printer to .wav at 44100'
 declare -A job_env job_option job_targets job_title
 jobs=()

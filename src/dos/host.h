@@ -69,7 +69,7 @@ class Host {
   // not: its "Playing wave ... " line is then open.
   virtual bool switched_on() const = 0;
   // The end of the machine's time, once the program has returned: the
-  // outputs completed (a file takes its name, a device plays to its end).
+  // outputs completed (a file in its place, a device played to its end).
   // A failure is thrown as a MachineFault, what was not completed
   // abandoned.
   virtual void finish() = 0;

@@ -135,8 +135,8 @@ class Machine {
   // requests are latched by the 8259A, not delivered. For tests and tools.
   void run_until(std::uint64_t clock);
 
-  // The end of the machine's time: completes the sound at clock() (the file
-  // takes its name, the device plays to its end). A failure is a
+  // The end of the machine's time: completes the sound at clock() (a file
+  // complete on the disk, the device played to its end). A failure is a
   // MachineFault, the sound abandoned. The trace is its owner's to finish,
   // at clock(). Later calls do nothing.
   void finish();

@@ -13,6 +13,14 @@
 // time (RENDER_CHUNK_DIVISOR: a hundredth of a second), whatever the sink,
 // and says when the next chunk is due, so that the machine tests one clock
 // per halt and calls in only then.
+//
+// The machine's speaker (speaker_filter.h) shapes the speaker line alone:
+// the printer port's DAC leaves the machine on a connector. With a band,
+// each line has a synthesis of its own, the speaker's through the band,
+// made when the line first moves (the first to move takes the one made
+// with the sound; a beeper playback moves only the speaker, a printer
+// playback only the DAC), and when both have one their samples are added,
+// saturated. Without a band, one synthesis takes both lines.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +31,7 @@
 
 #include "sound/line_change.h"
 #include "sound/sink.h"
+#include "sound/speaker_filter.h"
 #include "sound/synth/synth.h"
 
 class Sound {
@@ -34,7 +43,9 @@ class Sound {
   // second. Throws what the synthesis throws (std::invalid_argument for a
   // rate or clock it cannot render, std::bad_alloc). The host chooses and
   // opens the sink.
-  Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz);
+  // speaker: the machine's speaker after the speaker line; empty, the
+  // line itself.
+  Sound(std::unique_ptr<Sink> sink, std::uint32_t clock_hz, const SpeakerBand& speaker = {});
   // Abandons the output unless finish() completed it.
   ~Sound();
   Sound(const Sound&) = delete;
@@ -53,7 +64,7 @@ class Sound {
   // render.
   std::uint64_t next_render() const { return next_render_; }
   // The machine's time ends at clock: renders the rest, then completes the
-  // sink (the file takes its name, the device plays to its end). false with
+  // sink (a file complete and on the disk, the device played to its end). false with
   // error set when that failed; the output is then abandoned.
   bool finish(std::uint64_t clock, std::string& error);
   // The run failed: drops everything, leaves the target as it was.
@@ -67,9 +78,23 @@ class Sound {
   template <class Call>
   bool synthesise(std::string& error, Call call);
   bool write_out(std::string& error);
+  // A synthesis for a line that has just moved: synth_ if no line has
+  // taken it, else other_, starting at the samples rendered so far;
+  // through the band for the speaker.
+  Synth& claim(bool speaker);
+  // The samples of other_ added to those of synth_ just rendered.
+  void add_other(std::uint64_t clock, bool finish);
 
   std::unique_ptr<Sink> sink_;
-  Synth synth_;
+  Synth synth_;                  // both lines without a band; with one, the first line to move
+  SpeakerBand band_;             // the machine's speaker; empty, the line itself
+  std::uint32_t clock_hz_;
+  bool synth_claimed_ = false;   // a line has taken synth_
+  std::unique_ptr<Synth> other_;  // the second line to move, from its first change
+  Synth* speaker_ = nullptr;     // the speaker's synthesis, once it has risen
+  Synth* dac_ = nullptr;         // the DAC's, once it has moved
+  std::uint64_t rendered_ = 0;   // samples rendered so far
+  std::vector<std::int16_t> other_samples_;
   std::uint64_t chunk_;        // clocks per render chunk
   std::uint64_t next_render_;  // clock of the next chunk's end
   std::vector<std::int16_t> samples_;  // rendered, on their way to the sink

@@ -21,16 +21,6 @@ class ByteStream {
   virtual bool write(const char* data, std::size_t size) = 0;
 };
 
-// The bytes kept in text: for a host without files, and for tests.
-class StringStream final : public ByteStream {
- public:
-  bool write(const char* data, std::size_t size) override {
-    text.append(data, size);
-    return true;
-  }
-  std::string text;
-};
-
 class RecordWriter {
  public:
   static constexpr std::size_t BUFFER_SIZE = 1 << 16;

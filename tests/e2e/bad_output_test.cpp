@@ -103,6 +103,10 @@ const SettingCase setting_cases[] = {
     {"ProgressEmpty", "SNRL_PROGRESS", ""},
     {"ProgressWord", "SNRL_PROGRESS", "yes"},
     {"ProgressNotAWord", "SNRL_PROGRESS", "OFF!"},
+    {"SpeakerEmpty", "SNRL_SPEAKER", ""},
+    {"SpeakerWord", "SNRL_SPEAKER", "yes"},
+    {"SpeakerOrder", "SNRL_SPEAKER", "hp3@120+lp9@4800"},
+    {"SpeakerCorner", "SNRL_SPEAKER", "lp2@30000"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, BadSetting, testing::ValuesIn(setting_cases),

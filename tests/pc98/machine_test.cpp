@@ -16,6 +16,7 @@
 #include "play/play_wave.h"
 #include "fault_check.h"
 #include "recording_sink.h"
+#include "support/string_stream.h"
 
 namespace {
 

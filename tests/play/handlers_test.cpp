@@ -13,6 +13,7 @@
 #include "play/handlers.h"
 #include "play/play_state.h"
 #include "play/play_wave.h"
+#include "support/string_stream.h"
 
 namespace {
 

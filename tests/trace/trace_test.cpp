@@ -8,6 +8,7 @@
 #include <string>
 
 #include "trace/record_writer.h"
+#include "support/string_stream.h"
 
 namespace {
 

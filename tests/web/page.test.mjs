@@ -286,6 +286,29 @@ describe('the page', () => {
     await closePage(page);
   });
 
+  test("the Speaker control: the machine's speaker by default, the line itself when chosen, each as the CLI renders it", async () => {
+    const page = await openPage(1280);
+    assert.equal(await page.getByLabel('Speaker', { exact: true }).inputValue(), 'on');
+    await page.getByLabel('Wave file').setInputFiles(VOICE.path);
+    const heard = await run(page, 1);
+    assert.equal(heard.command, 'snrl VOICE.DAT');
+    const speaker = cli(VOICE, ['VOICE.DAT']);
+    assert.equal(speaker.status, 0, speaker.text);
+    const speakerWav = await download(page, 'Download WAV');
+    assert.ok(speakerWav.bytes.equals(speaker.wav), "Download WAV differs from the CLI's file through the machine's speaker");
+
+    await page.getByLabel('Speaker', { exact: true }).selectOption({ label: 'The line itself' });
+    assert.equal(await page.locator('#command').textContent(), 'SNRL_SPEAKER=off snrl VOICE.DAT');
+    const line = await run(page, 2);
+    assert.equal(line.command, 'SNRL_SPEAKER=off snrl VOICE.DAT');
+    const expected = cli(VOICE, ['VOICE.DAT'], { SNRL_SPEAKER: 'off' });
+    assert.equal(expected.status, 0, expected.text);
+    const lineWav = await download(page, 'Download WAV');
+    assert.ok(lineWav.bytes.equals(expected.wav), "Download WAV differs from the CLI's SNRL_SPEAKER=off file");
+    assert.ok(!lineWav.bytes.equals(speakerWav.bytes), 'the line itself sounds as the speaker does');
+    await closePage(page);
+  });
+
   test('renders a wave dropped anywhere on the page, its name quoted for a shell', async () => {
     const page = await openPage(1280);
     const transfer = await page.evaluateHandle(
@@ -698,7 +721,7 @@ describe('the page', () => {
   });
 
   test('the address sets every option, and the last settings are kept across a reload', async () => {
-    const query = '?frequency=11.025&output=1&form=d&clock=1.9968&rate=44100';
+    const query = '?frequency=11.025&output=1&form=d&clock=1.9968&rate=44100&speaker=off';
     const page = await openPage(1280, 900, '/' + query);
     for (const [label, value] of [
       ['Sampling frequency (kHz)', '11.025'],
@@ -706,14 +729,15 @@ describe('the page', () => {
       ['Form', 'd'],
       ['Timer clock', '1.9968'],
       ['Output rate', '44100'],
+      ['Speaker', 'off'],
     ]) {
       assert.equal(await page.getByLabel(label, { exact: true }).inputValue(), value, label);
     }
     await page.getByLabel('Wave file').setInputFiles(VOICE.path);
     const shown = await run(page, 1);
     const args = ['-f11.025', '-o1', '-d', 'VOICE.DAT'];
-    const env = { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100' };
-    assert.equal(shown.command, 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 snrl -f11.025 -o1 -d VOICE.DAT');
+    const env = { SNRL_CLOCK: '1.9968', SNRL_RATE: '44100', SNRL_SPEAKER: 'off' };
+    assert.equal(shown.command, 'SNRL_CLOCK=1.9968 SNRL_RATE=44100 SNRL_SPEAKER=off snrl -f11.025 -o1 -d VOICE.DAT');
     assert.ok((await download(page, 'Download WAV')).bytes.equals(cli(VOICE, args, env).wav));
 
     // A change reaches the address and the store; a reload without the

@@ -32,6 +32,10 @@ const renders = [
   { title: 'the default frequency, 8 kHz out at 1.9968 MHz', files: { 'VOICE.DAT': voice }, args: ['VOICE.DAT'], env: { SNRL_RATE: '8000', SNRL_CLOCK: '1.9968' } },
   { title: 'a name in UTF-8', files: { '音声.dat': voice }, args: ['-f22.05', '音声'], env: { LC_ALL: 'C.UTF-8' } },
   { title: 'the largest DAT wave at 44.1 kHz', files: { 'BIG.DAT': datWave(LARGEST, 13) }, args: ['-f44.1', 'BIG.DAT'], env: { SNRL_RATE: '48000' } },
+  { title: 'the beeper as the line itself, SNRL_SPEAKER=off', files: { 'VOICE.DAT': voice }, args: ['-f22.05', 'VOICE.DAT'], env: { SNRL_SPEAKER: 'off' } },
+  { title: 'the beeper through a filter list, 11025 Hz out', files: { 'VOICE.DAT': voice }, args: ['-f8', 'VOICE.DAT'], env: { SNRL_SPEAKER: 'hp2@200+LP5@3000', SNRL_RATE: '11025' } },
+  { title: 'the machine\'s speaker at 8 kHz out, its low-pass at 3600 Hz', files: { 'VOICE.DAT': voice }, args: ['-f11.025', 'VOICE.DAT'], env: { SNRL_SPEAKER: 'ON', SNRL_RATE: '8000' } },
+  { title: 'the printer with the speaker off', files: { 'VOICE.DAT': voice }, args: ['-o1', 'VOICE.DAT'], env: { SNRL_SPEAKER: 'off' } },
   { title: 'the largest WAV wave at 1 kHz on the printer', files: { 'BIG.WAV': wavWave(LARGEST, 17) }, args: ['-f1', '-o1', 'BIG.WAV'], env: { SNRL_RATE: '8000', SNRL_CLOCK: '1.9968' } },
 ];
 
@@ -49,6 +53,8 @@ const failures = [
   { title: 'an invalid output port', files: { 'VOICE.DAT': voice }, args: ['-o2', 'VOICE.DAT'], env: {} },
   { title: 'a bad SNRL_RATE', files: { 'VOICE.DAT': voice }, args: ['VOICE.DAT'], env: { SNRL_RATE: '7999' } },
   { title: 'a bad SNRL_CLOCK', files: { 'VOICE.DAT': voice }, args: ['VOICE.DAT'], env: { SNRL_CLOCK: '2' } },
+  { title: 'a bad SNRL_SPEAKER', files: { 'VOICE.DAT': voice }, args: ['VOICE.DAT'], env: { SNRL_SPEAKER: 'lp2@4800+' } },
+  { title: 'an SNRL_SPEAKER corner above 0.45 of the rate', files: { 'VOICE.DAT': voice }, args: ['VOICE.DAT'], env: { SNRL_SPEAKER: 'lp2@4800', SNRL_RATE: '8000' } },
 ];
 
 // The page gives the core one file, under its own name; a case without

@@ -103,13 +103,32 @@ bool parse_progress(const char* value, MachineSettings& s, std::string& error) {
   s.progress = is_keyword(v, "on");
   return true;
 }
+
+// After the rate: an explicit corner is checked against it.
+bool parse_speaker(const char* value, MachineSettings& s, std::string& error) {
+  const std::string_view v(value);
+  if (is_keyword(v, "on")) {
+    s.speaker = machine_speaker_band();
+    return true;
+  }
+  if (is_keyword(v, "off")) {
+    s.speaker = SpeakerBand{};
+    return true;
+  }
+  std::string why;
+  if (!parse_speaker_band(v, s.rate, s.speaker, why)) {
+    error = bad("SNRL_SPEAKER", value, why.c_str());
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 bool parse_settings(const SettingsText& text, MachineSettings& settings, std::string& error) {
   settings = MachineSettings{};
-  const char* const values[] = {text.audio, text.clock, text.rate, text.trace, text.progress};
-  const char* const names[] = {"SNRL_AUDIO", "SNRL_CLOCK", "SNRL_RATE", "SNRL_TRACE", "SNRL_PROGRESS"};
-  for (int i = 0; i < 5; ++i) {
+  const char* const values[] = {text.audio, text.clock, text.rate, text.trace, text.progress, text.speaker};
+  const char* const names[] = {"SNRL_AUDIO", "SNRL_CLOCK", "SNRL_RATE", "SNRL_TRACE", "SNRL_PROGRESS", "SNRL_SPEAKER"};
+  for (int i = 0; i < 6; ++i) {
     if (values[i] && !*values[i]) {
       error = std::string("error: ") + names[i] + " is set but empty\n";
       return false;
@@ -127,6 +146,7 @@ bool parse_settings(const SettingsText& text, MachineSettings& settings, std::st
   if (text.clock && !parse_clock(text.clock, settings, error)) return false;
   if (text.rate && !parse_rate(text.rate, settings, error)) return false;
   if (text.progress && !parse_progress(text.progress, settings, error)) return false;
+  if (text.speaker && !parse_speaker(text.speaker, settings, error)) return false;
   if (text.trace) {
     settings.trace_path = text.trace;
     settings.trace_vcd = ends_with_ignoring_case(text.trace, ".vcd");

@@ -13,6 +13,11 @@
 //                  in .vcd (any case), else the text trace (default: none)
 //   SNRL_PROGRESS  on | off: the time played, on a terminal, while the device
 //                  plays (default on)
+//   SNRL_SPEAKER   on | off | a filter list such as hp3@120+lp2@4800: the beep
+//                  speaker's sound through the machine's small speaker (on,
+//                  the default: hp3@120+lp2@4800), the line itself (off), or
+//                  one's own filters (sound/speaker_filter.h); an explicit
+//                  corner must lie within 10 Hz .. 0.45 of SNRL_RATE
 //
 // Keywords (device, none, on, off) are taken in any case. A variable that
 // is set but empty is a bad value, not the default.
@@ -20,6 +25,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "sound/speaker_filter.h"
 
 struct MachineSettings {
   enum class Audio { device, file, none, list_devices };
@@ -31,6 +38,7 @@ struct MachineSettings {
   std::string trace_path;            // empty: no trace
   bool trace_vcd = false;            // trace_path ends in .vcd (any case): a Value Change Dump
   bool progress = true;
+  SpeakerBand speaker = machine_speaker_band();  // empty: the speaker line itself
 };
 
 // The raw values of the variables; null for one that is not set.
@@ -40,6 +48,7 @@ struct SettingsText {
   const char* rate = nullptr;
   const char* trace = nullptr;
   const char* progress = nullptr;
+  const char* speaker = nullptr;
 };
 
 // Parses the values. On a bad value returns false and sets error to one line

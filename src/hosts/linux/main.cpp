@@ -52,7 +52,7 @@ LinuxHost* running_host = nullptr;
 
 SettingsText settings_from_environment() {
   return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
-                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS")};
+                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS"), std::getenv("SNRL_SPEAKER")};
 }
 
 // The last resort for an exception nothing caught (one thrown where no

@@ -21,7 +21,7 @@ std::unique_ptr<Sound> open_sound_output(const MachineSettings& settings, std::s
   }
   if (!sink) return nullptr;
   try {
-    return std::make_unique<Sound>(std::move(sink), settings.clock_hz);
+    return std::make_unique<Sound>(std::move(sink), settings.clock_hz, settings.speaker);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

@@ -21,7 +21,8 @@ Machine& WebHost::switch_on() {
   config.clock_hz = settings_.clock_hz;
   if (outputs_.wav && settings_.audio != MachineSettings::Audio::none) {
     try {
-      config.sound = std::make_unique<Sound>(std::make_unique<WavSink>(wav_, settings_.rate), settings_.clock_hz);
+      config.sound = std::make_unique<Sound>(std::make_unique<WavSink>(wav_, settings_.rate), settings_.clock_hz,
+                                             settings_.speaker);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {

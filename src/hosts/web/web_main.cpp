@@ -51,11 +51,12 @@ const char* find_setting(std::span<const char* const> env, std::string_view name
 }
 
 // The settings of the CLI that mean something here: SNRL_AUDIO (none, or a
-// render kept in memory for any other value), SNRL_CLOCK and SNRL_RATE.
+// render kept in memory for any other value), SNRL_CLOCK, SNRL_RATE and
+// SNRL_SPEAKER.
 // The trace and the time played are the page's to ask for and to show.
 bool read_settings(std::span<const char* const> env, MachineSettings& settings, std::string& error) {
   const SettingsText text{find_setting(env, "SNRL_AUDIO"), find_setting(env, "SNRL_CLOCK"),
-                          find_setting(env, "SNRL_RATE"), nullptr, nullptr};
+                          find_setting(env, "SNRL_RATE"), nullptr, nullptr, find_setting(env, "SNRL_SPEAKER")};
   if (!parse_settings(text, settings, error)) return false;
   if (settings.audio == MachineSettings::Audio::list_devices) {
     error = "error: SNRL_AUDIO=device:?: a web page has no audio devices to list; it plays the render itself\n";

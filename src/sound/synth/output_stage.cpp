@@ -12,6 +12,20 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
   if (out.capacity() < at + added) out.reserve(std::max(at + added, 2 * out.capacity()));
   out.resize(at + added);
   std::int16_t* pcm = out.data() + at;
+  // Through the speaker, the blocker is the band's first section, in
+  // double as the band is: the sum's levels, the lead's included, are all
+  // it takes from here, and the blocker's chain runs beside the band's.
+  if (speaker_) {
+    levels_.resize(count);
+    std::uint32_t sum = sum_;
+    for (std::size_t i = 0; i < count; ++i) {
+      sum += increments[i];
+      levels_[i] = static_cast<double>(static_cast<std::int32_t>(sum));
+    }
+    sum_ = sum;
+    speaker_->run(levels_.data(), count, skip, pcm);
+    return;
+  }
   // The blocker's recursion is the loop's one chain from sample to sample:
   // y[n-1] to y[n] is a product, a shift and a subtraction, the difference
   // of x taken beside it.
@@ -52,4 +66,15 @@ void OutputStage::run(const std::uint32_t* increments, std::size_t count, std::v
   for (; i < count; ++i) convert(i);
   sum_ = sum;
   blocked_ = blocked;
+}
+
+void OutputStage::pass_through(const SpeakerBand& band, std::uint32_t rate, bool wide) {
+  if (band.empty()) {
+    speaker_.reset();
+    return;
+  }
+  // The blocker's pole, exactly; mul / 2^40 output units per unit of
+  // blocked level, as in run().
+  const double pole = 1.0 - static_cast<double>(leak_) / 4294967296.0;
+  speaker_ = std::make_unique<SpeakerFilter>(band, rate, pole, static_cast<double>(mul_) / 1099511627776.0, wide);
 }

@@ -10,7 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "sound/speaker_filter.h"
 
 class OutputStage {
  public:
@@ -25,10 +28,18 @@ class OutputStage {
   // The increments of the next count samples, in order: appends a sample
   // for each (none for those of the lead).
   void run(const std::uint32_t* increments, std::size_t count, std::vector<std::int16_t>& out);
+  // From now on the level goes through the blocker and the speaker's band
+  // at rate, in double (speaker_filter.h), before it is scaled (the same
+  // scale, rounding and saturation); an empty band is the line itself,
+  // through the blocker in integers. Before any level has moved. wide: as
+  // SpeakerFilter's.
+  void pass_through(const SpeakerBand& band, std::uint32_t rate, bool wide);
 
  private:
   std::int64_t leak_, mul_, low_, high_;
   std::size_t lead_;         // increments still to run without output
   std::uint32_t sum_ = 0;    // running sum of the increments (wraps)
   std::int64_t blocked_ = 0;  // the blocker's output, in STEP_UNIT units
+  std::unique_ptr<SpeakerFilter> speaker_;  // null: the line itself
+  std::vector<double> levels_;              // the speaker's levels, a run at a time
 };

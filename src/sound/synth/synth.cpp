@@ -307,6 +307,8 @@ struct Synth::Steps {
 Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit unit) {
   if (rate < 1000 || rate > clock_hz) throw std::invalid_argument("Synth: rate must be between 1000 Hz and the clock rate");
   if (!(gain > 0.0 && gain < 1e6)) throw std::invalid_argument("Synth: gain must be positive and below 10^6");
+  rate_ = rate;
+  wide_ = unit == VectorUnit::best;
   std::uint64_t common = std::gcd(clock_hz, rate);
   phase_den_ = clock_hz / common;
   rate_step_ = rate / common;
@@ -348,6 +350,10 @@ Synth::Synth(std::uint32_t clock_hz, std::uint32_t rate, double gain, VectorUnit
 }
 
 Synth::~Synth() = default;
+
+// The lead's samples, before first, run through the sum and the blocker as
+// those before sample 0 do; nothing has changed in them.
+void Synth::start_at(std::uint64_t first) { base_ = static_cast<std::int64_t>(first) - STEP_LEAD; }
 
 std::size_t Synth::finished(std::int64_t end) {
   if (end <= base_) return 0;

@@ -50,6 +50,16 @@ class Synth {
   Synth(const Synth&) = delete;
   Synth& operator=(const Synth&) = delete;
 
+  // The output through the machine's speaker (sound/speaker_filter.h):
+  // every level in this synthesis goes through band before it is scaled.
+  // Before the first render; an empty band is the line itself.
+  void pass_through(const SpeakerBand& band) { output_.pass_through(band, rate_, wide_); }
+  // A synthesis that starts late: its first output sample is sample
+  // `first`, with nothing changing before it, so that its samples line up
+  // with those of one started at clock 0 that has output first samples.
+  // Before the first change or render.
+  void start_at(std::uint64_t first);
+
   // Line changes, in order: the speaker going high (level 1) or low, the
   // printer latch taking a new value. Clocks never go back past the clock
   // of the last render() (std::logic_error: the samples are out already); a
@@ -129,6 +139,8 @@ class Synth {
   std::uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / phase_den_)
   std::uint64_t interp_scale_ = 0;  // interp_scale(phase_den_) (step_rows.h)
   double scale_ = 0;              // output units per STEP_UNIT of blocked level
+  std::uint32_t rate_ = 0;        // output samples per second
+  bool wide_ = true;              // VectorUnit::best
   OutputStage output_{0, 1, 0, 0, 0};  // set by the constructor
 
   bool speaker_high_ = false;  // low (+0.5) at clock 0

@@ -108,6 +108,7 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
       {{nullptr, nullptr, nullptr, "/dev/stderr"}, "error: SNRL_TRACE=/dev/stderr: "},
       {{nullptr, nullptr, nullptr, nullptr, ""}, "error: SNRL_PROGRESS is set but empty\n"},
       {{nullptr, nullptr, nullptr, nullptr, "yes"}, "error: SNRL_PROGRESS=yes: expected on or off\n"},
+      {{nullptr, nullptr, nullptr, nullptr, nullptr, ""}, "error: SNRL_SPEAKER is set but empty\n"},
   };
   for (const Bad& b : bad) {
     MachineSettings s;
@@ -122,6 +123,82 @@ TEST(Settings, EveryBadValueIsOneLineNamingTheVariable) {
       expected += why;
     }
     EXPECT_EQ(error, expected);
+  }
+}
+
+// A band written back as a filter list, to compare with the text.
+std::string list_of(const SpeakerBand& band) {
+  std::string list;
+  for (const SpeakerTerm& t : band.terms) {
+    if (!list.empty()) list += "+";
+    list += t.kind == SpeakerTerm::Kind::low_pass ? "lp" : "hp";
+    list += std::to_string(t.order) + "@" + std::to_string(t.hz);
+  }
+  return list;
+}
+
+TEST(Settings, SpeakerIsTheMachinesByDefaultTheLineWhenOffOrOnesOwnList) {
+  struct Case {
+    const char* rate;
+    const char* speaker;
+    const char* list;  // the band, written as a list; "" for the line itself
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "hp3@120+lp2@4800"},
+      {nullptr, "on", "hp3@120+lp2@4800"},
+      {nullptr, "ON", "hp3@120+lp2@4800"},
+      // The default's low-pass lies above 0.45 of 8000 Hz: the filter takes
+      // it at 3600 Hz; the setting is not refused.
+      {"8000", "On", "hp3@120+lp2@4800"},
+      {nullptr, "off", ""},
+      {nullptr, "oFF", ""},
+      {nullptr, "hp3@120+lp2@4800", "hp3@120+lp2@4800"},
+      {nullptr, "LP8@21600", "lp8@21600"},
+      {"8000", "lp1@3600+Hp8@10+hp2@10", "lp1@3600+hp8@10+hp2@10"},
+      {"192000", "lp4@86400", "lp4@86400"},
+  };
+  for (const Case& c : cases) {
+    MachineSettings s;
+    std::string error;
+    ASSERT_TRUE(parse_settings({nullptr, nullptr, c.rate, nullptr, nullptr, c.speaker}, s, error)) << error;
+    EXPECT_EQ(list_of(s.speaker), c.list) << (c.speaker ? c.speaker : "(not set)");
+  }
+  const std::string syntax = ": expected on, off, or filters joined by + such as hp3@120+lp2@4800\n";
+  struct BadList {
+    const char* rate;
+    const char* speaker;
+    std::string error;
+  };
+  const BadList bad[] = {
+      {nullptr, "yes", "error: SNRL_SPEAKER=yes" + syntax},
+      {nullptr, "lp2@", "error: SNRL_SPEAKER=lp2@" + syntax},
+      {nullptr, "lp@4800", "error: SNRL_SPEAKER=lp@4800" + syntax},
+      {nullptr, "bp2@4800", "error: SNRL_SPEAKER=bp2@4800" + syntax},
+      {nullptr, "lp2@4800+", "error: SNRL_SPEAKER=lp2@4800+" + syntax},
+      {nullptr, "+lp2@4800", "error: SNRL_SPEAKER=+lp2@4800" + syntax},
+      {nullptr, "lp2@4800++hp1@20", "error: SNRL_SPEAKER=lp2@4800++hp1@20" + syntax},
+      {nullptr, "lp2@4800.5", "error: SNRL_SPEAKER=lp2@4800.5" + syntax},
+      {nullptr, "lp2@ 4800", "error: SNRL_SPEAKER=lp2@ 4800" + syntax},
+      {nullptr, "lp12@4800", "error: SNRL_SPEAKER=lp12@4800" + syntax},
+      {nullptr, "lp2@48000000", "error: SNRL_SPEAKER=lp2@48000000" + syntax},
+      {nullptr, "on+lp2@4800", "error: SNRL_SPEAKER=on+lp2@4800" + syntax},
+      {nullptr, "lp0@4800", "error: SNRL_SPEAKER=lp0@4800: the order of lp0@4800 is not 1 to 8\n"},
+      {nullptr, "hp1@50+lp9@4800", "error: SNRL_SPEAKER=hp1@50+lp9@4800: the order of lp9@4800 is not 1 to 8\n"},
+      {nullptr, "hp3@9", "error: SNRL_SPEAKER=hp3@9: the corner of hp3@9 is not from 10 Hz to 0.45 of the output "
+                         "rate (21600 Hz at 48000)\n"},
+      {nullptr, "lp2@21601", "error: SNRL_SPEAKER=lp2@21601: the corner of lp2@21601 is not from 10 Hz to 0.45 of "
+                             "the output rate (21600 Hz at 48000)\n"},
+      // An explicit corner is checked against the rate asked for.
+      {"8000", "hp3@120+lp2@4800", "error: SNRL_SPEAKER=hp3@120+lp2@4800: the corner of lp2@4800 is not from 10 Hz "
+                                   "to 0.45 of the output rate (3600 Hz at 8000)\n"},
+      {"11025", "lp1@4962", "error: SNRL_SPEAKER=lp1@4962: the corner of lp1@4962 is not from 10 Hz to 0.45 of the "
+                            "output rate (4961.25 Hz at 11025)\n"},
+  };
+  for (const BadList& b : bad) {
+    MachineSettings s;
+    std::string error;
+    EXPECT_FALSE(parse_settings({nullptr, nullptr, b.rate, nullptr, nullptr, b.speaker}, s, error)) << b.speaker;
+    EXPECT_EQ(error, b.error);
   }
 }
 

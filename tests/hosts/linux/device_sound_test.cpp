@@ -18,6 +18,7 @@ MachineSettings device_settings(const std::string& name = "", std::uint32_t rate
   s.audio = MachineSettings::Audio::device;
   s.device_name = name;
   s.rate = rate;
+  s.speaker = SpeakerBand{};  // as file_settings: the line itself
   return s;
 }
 

@@ -45,6 +45,8 @@ MachineSettings file_settings(const std::string& path, std::uint32_t rate, std::
   s.audio_path = path;
   s.rate = rate;
   s.clock_hz = clock_hz;
+  // The line itself, as synth_reference renders it: both lines move here.
+  s.speaker = SpeakerBand{};
   return s;
 }
 
