@@ -59,7 +59,9 @@ std::size_t slot_count(std::uint64_t samples) {
   return static_cast<std::size_t>(samples);
 }
 
-static_assert(SPEAKER_SWING == 1 << 8);
+// The speaker's swing is a power of two: a blended row times it is a shift.
+constexpr int SPEAKER_SWING_SHIFT = 8;
+static_assert(SPEAKER_SWING == 1 << SPEAKER_SWING_SHIFT);
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
 
 bool has_avx2() {
@@ -227,8 +229,10 @@ struct Synth::Steps {
           w.add(row);
       } else {
         const InterpPoint at = interp_point(rest, interp_scale);
-        w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction,
-                      to_high ? -SPEAKER_SWING : SPEAKER_SWING);
+        if (to_high)
+          w.add_blended_shifted<true>(deltas + at.row - shift, slopes + at.row - shift, at.fraction, SPEAKER_SWING_SHIFT);
+        else
+          w.add_blended_shifted<false>(deltas + at.row - shift, slopes + at.row - shift, at.fraction, SPEAKER_SWING_SHIFT);
       }
     }
 
