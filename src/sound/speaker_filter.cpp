@@ -9,6 +9,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "sound/avx2.h"
+
 namespace {
 
 // sin and cos of x in [0, pi/2] by their Taylor series, summed in one
@@ -43,14 +45,6 @@ bool read_whole(std::string_view digits, std::uint32_t& value) {
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return true;
-}
-
-bool has_avx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

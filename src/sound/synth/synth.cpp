@@ -21,6 +21,7 @@
 #include "sound/synth/step_kernel.h"
 #include "sound/synth/step_rows.h"
 #include "sound/synth/step_window.h"
+#include "sound/avx2.h"
 
 using step_window::Window;
 
@@ -60,14 +61,6 @@ std::size_t slot_count(std::uint64_t samples) {
 }
 
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
-
-bool has_avx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 
 }  // namespace
 
