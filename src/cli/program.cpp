@@ -10,14 +10,14 @@
 #include "dos/error_line.h"
 #include "pc98/machine_fault.h"
 
-int run_program(std::span<const char* const> argv, CharSet charset) {
-  const CommandLine command = parse_command_line(argv, charset);
+int run_program(const RunParameters& run) {
+  const CommandLine command = parse_command_line(run.argv, run.charset);
   if (command.outcome != Outcome::run) {
-    report_outcome(command.outcome, command.option_character, stdout, stderr);
-    hint_after_outcome(command, charset);
+    report_outcome(command.outcome, command.option_character, run.machine_notice, stdout, stderr);
+    hint_after_outcome(command, run.charset);
     return exit_status(command.outcome);
   }
-  return run_sequence(command.options, charset);
+  return run_sequence(command.options, run.charset);
 }
 
 namespace {
@@ -36,10 +36,10 @@ void report_failure(const char* line, bool line_open) {
 
 }  // namespace
 
-int run_on_host(Host& host, std::span<const char* const> argv, CharSet charset) {
+int run_on_host(Host& host, const RunParameters& run) {
   bool returned = false;
   try {
-    const int status = run_program(argv, charset);
+    const int status = run_program(run);
     returned = true;
     host.finish();
     return status;

@@ -25,10 +25,10 @@ bool LinuxHost::path_exists(const std::string& path) {
 void LinuxHost::refuse_clobbering() const {
   const bool audio_file = settings_.audio == MachineSettings::Audio::file;
   if (audio_file && files_.was_read(settings_.audio_path.c_str()))
-    machine_fail("error: SNRL_AUDIO=" + settings_.audio_path + " is the wave being played; name another file.");
+    machine_fail(std::string("error: ") + AUDIO_SETTING + "=" + settings_.audio_path + " is the wave being played; name another file.");
   if (settings_.trace_path.empty()) return;
   if (files_.was_read(settings_.trace_path.c_str()))
-    machine_fail("error: SNRL_TRACE=" + settings_.trace_path + " is the wave being played; name another file.");
+    machine_fail(std::string("error: ") + TRACE_SETTING + "=" + settings_.trace_path + " is the wave being played; name another file.");
   // By the folder and the name, so that two spellings of a file not made
   // yet are one. A path that cannot be resolved fails to open with its own
   // line.
@@ -36,7 +36,8 @@ void LinuxHost::refuse_clobbering() const {
   OutputIdentity audio;
   if (audio_file && output_identity(settings_.trace_path, trace) && output_identity(settings_.audio_path, audio) &&
       same_output(trace, audio))
-    machine_fail("error: SNRL_TRACE and SNRL_AUDIO name the same file (" + settings_.trace_path + ").");
+    machine_fail(std::string("error: ") + TRACE_SETTING + " and " + AUDIO_SETTING + " name the same file (" +
+                 settings_.trace_path + ").");
 }
 
 std::unique_ptr<Sound> LinuxHost::open_sound() {

@@ -50,10 +50,8 @@ namespace {
 
 LinuxHost* running_host = nullptr;
 
-SettingsText settings_from_environment() {
-  return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
-                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS"), std::getenv("SNRL_SPEAKER")};
-}
+// Every setting of the table, from the environment.
+const char* from_environment(const Setting& setting) { return std::getenv(setting.name); }
 
 // The last resort for an exception nothing caught (one thrown where no
 // handler can be, or that the C++ runtime could not allocate): one line and
@@ -104,7 +102,7 @@ int main(int argc, char** argv) {
   // thing printed.
   MachineSettings settings;
   std::string error;
-  if (!parse_settings(settings_from_environment(), settings, error)) {
+  if (!parse_settings(from_environment, settings, error)) {
     put_error_line(error);
     return close_standard_output(1);
   }
@@ -118,6 +116,8 @@ int main(int argc, char** argv) {
   LinuxHost host(settings);
   running_host = &host;
   use_host(&host);
-  const int status = run_on_host(host, std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
+  const std::string notice = settings_notice();
+  const RunParameters run{std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset, notice};
+  const int status = run_on_host(host, run);
   return close_standard_output(status);
 }
