@@ -1,7 +1,5 @@
 #include "hosts/web/web_host.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -10,13 +8,7 @@
 #include "hosts/web/wav_sink.h"
 #include "version.h"
 
-bool WebHost::path_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-Machine& WebHost::switch_on() {
-  switched_on_ = true;
+Machine& WebHost::power_on() {
   MachineConfig config;
   config.clock_hz = settings_.clock_hz;
   if (outputs_.wav && settings_.audio != MachineSettings::Audio::none) {
@@ -34,7 +26,7 @@ Machine& WebHost::switch_on() {
     // The speaker changes twice a sample, the latch at most once.
     const std::size_t per_sample = outputs_.line == PinTrace::Line::speaker ? 2 : 1;
     pins_ = std::make_unique<PinTrace>(outputs_.line, dump_.get(),
-                                       per_sample * static_cast<std::size_t>(wave_samples_) + 16);
+                                       per_sample * static_cast<std::size_t>(wave_samples()) + 16);
   }
   config.trace = pins_ ? static_cast<Trace*>(pins_.get()) : dump_.get();
   machine_ = std::make_unique<Machine>(std::move(config));

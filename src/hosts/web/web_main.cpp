@@ -22,8 +22,8 @@
 
 #include "cli/command_line.h"
 #include "cli/number_readers.h"
-#include "cli/program.h"
 #include "dos/error_line.h"
+#include "hosts/common/host_run.h"
 #include "hosts/common/settings.h"
 #include "play/play_wave.h"
 #include "play/sample_clock.h"
@@ -55,14 +55,14 @@ const char* find_setting(std::span<const char* const> env, std::string_view name
 // them (SNRL_AUDIO is none, or a render kept in memory for any other
 // value). The trace and the time played are the page's to ask for and to
 // show.
-bool read_settings(std::span<const char* const> env, MachineSettings& settings, std::string& error) {
+bool read_page_settings(std::span<const char* const> env, MachineSettings& settings) {
   const auto in_page = [env](const Setting& setting) {
     return setting.in_page ? find_setting(env, setting.name) : nullptr;
   };
-  if (!parse_settings(in_page, settings, error)) return false;
+  if (!read_settings(in_page, settings)) return false;
   if (settings.audio == MachineSettings::Audio::list_devices) {
-    error = std::string("error: ") + AUDIO_SETTING +
-            "=device:?: a web page has no audio devices to list; it plays the render itself\n";
+    put_error_line(std::string("error: ") + AUDIO_SETTING +
+                   "=device:?: a web page has no audio devices to list; it plays the render itself");
     return false;
   }
   return true;
@@ -71,11 +71,7 @@ bool read_settings(std::span<const char* const> env, MachineSettings& settings, 
 
 int run_with_settings(std::span<const char* const> argv, std::span<const char* const> env, int outputs) {
   MachineSettings settings;
-  std::string error;
-  if (!read_settings(env, settings, error)) {
-    put_error_line(error);
-    return 1;
-  }
+  if (!read_page_settings(env, settings)) return 1;
   WebOutputs wanted;
   wanted.wav = (outputs & OUTPUT_WAV) != 0;
   wanted.vcd = (outputs & OUTPUT_VCD) != 0;
@@ -85,9 +81,7 @@ int run_with_settings(std::span<const char* const> argv, std::span<const char* c
   if (wanted.pins && parse_command_line(argv, CHARSET).options.output == OUTPUT_PRINTER)
     wanted.line = PinTrace::Line::printer;
   web_host = std::make_unique<WebHost>(settings, std::move(wanted));
-  use_host(web_host.get());
-  const std::string notice = settings_notice();
-  return run_on_host(*web_host, RunParameters{argv, CHARSET, notice});
+  return run_on_host(*web_host, argv, CHARSET);
 }
 
 const ByteChunks* output_bytes(int which) {
