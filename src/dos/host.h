@@ -8,7 +8,6 @@
 // other way.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -36,7 +36,9 @@ struct MachineSettings {
 
 struct Setting {
   const char* name;           // the environment variable
-  const char* values;         // the forms it takes as the documents show them, " | " between
+  // The forms it takes (the ends of a range), as the documents show them,
+  // " | " between.
+  const char* values;
   const char* default_value;  // as the documents show it
   // What it takes, in one line: a bad value's message says "expected" it,
   // unless the parser has a reason of its own.
