@@ -2,6 +2,7 @@
 // column, the part played so far in another colour, the playhead, and the
 // stretch the pins view shows. A click or a drag seeks; as a slider it
 // takes the arrow keys, Page Up and Down, Home and End.
+import { blocksOf, rangeOf } from './blocks.js';
 import { formatTime } from './player.js';
 
 export class Overview {
@@ -53,23 +54,20 @@ export class Overview {
     this.draw();
   }
 
-  // The lowest and highest sample of each device column.
+  // The lowest and highest sample of each device column (at least one
+  // sample a column, 0 past the last), from the blocks the pins view shares.
   computePeaks() {
     const W = this.canvas.width;
     const { samples } = this.audio;
+    const blocks = blocksOf(samples);
     const lo = new Float32Array(W);
     const hi = new Float32Array(W);
     const per = samples.length / W;
+    const range = [0, 0];
     for (let x = 0; x < W; x++) {
       const k0 = Math.floor(x * per);
-      const k1 = Math.max(k0 + 1, Math.min(samples.length, Math.floor((x + 1) * per)));
-      let a = Infinity;
-      let b = -Infinity;
-      for (let k = k0; k < k1; k++) {
-        const s = samples[k];
-        if (s < a) a = s;
-        if (s > b) b = s;
-      }
+      const k1 = Math.max(k0 + 1, Math.floor((x + 1) * per));
+      const [a, b] = rangeOf(samples, blocks, Math.min(k0, samples.length), Math.min(k1, samples.length), range);
       lo[x] = a === Infinity ? 0 : a;
       hi[x] = b === -Infinity ? 0 : b;
     }

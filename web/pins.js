@@ -5,8 +5,12 @@
 // Two canvases share the box: the base holds the tracks and is drawn again
 // only when the view or the data changes (a whole wave may hold millions of
 // changes); the overlay above it holds the playhead and the cursor, drawn
-// every frame, and takes the pointer and the keyboard.
-import { drawRuler, niceStep } from './ruler.js';
+// every frame, and takes the pointer and the keyboard (pins_input.js).
+// What is drawn is worked out in pins_data.js.
+import { blocksOf, rangeOf } from './blocks.js';
+import { clampView, fmtClocks, fmtCount, fmtSeconds, followStart, hex, lineColumns, segmentAt, upperBound, zoomView } from './pins_data.js';
+import { listenToPins } from './pins_input.js';
+import { drawRuler } from './ruler.js';
 
 const MAX_PX_PER_CLOCK = 32; // the deepest zoom, in CSS pixels a clock
 const LABEL_MIN_PX = 30; // a segment this wide (CSS px) is labelled
@@ -27,7 +31,7 @@ export class PinsView {
     this.labelBand = null; // device px rows of the speaker's labels, or null
     this.follow = true;
     this.frame = 0;
-    this.listen();
+    listenToPins(this);
   }
 
   // pins: the core's record ({ clockHz, output, clocks, levels, endClock })
@@ -41,14 +45,8 @@ export class PinsView {
     this.pins = pins;
     this.audio = audio;
     if (pins) {
-      // The level before the first change: a change at clock 0 gives it;
-      // otherwise the speaker line was at the other level, the latch at 0.
-      const n = pins.clocks.length;
-      if (n > 0 && pins.clocks[0] === 0) this.initial = pins.levels[0];
-      else if (pins.output === 'speaker') this.initial = n > 0 ? 1 - pins.levels[0] : 0;
-      else this.initial = 0;
       this.peak = 0;
-      this.blocks = audio ? sampleBlocks(audio.samples) : null;
+      this.blocks = audio ? blocksOf(audio.samples) : null;
       if (this.blocks) for (let i = 0; i < this.blocks.lo.length; i++) this.peak = Math.max(this.peak, -this.blocks.lo[i], this.blocks.hi[i]);
       if (keepView && before) this.setView(before.from * pins.clockHz, before.length * pins.clockHz, false);
       else this.fit(false);
@@ -71,11 +69,7 @@ export class PinsView {
   }
 
   setView(start, span, notify = true) {
-    const end = this.endClock;
-    span = Math.min(Math.max(span, this.minSpan), end);
-    start = Math.min(Math.max(start, 0), end - span);
-    this.start = start;
-    this.span = span;
+    ({ start: this.start, span: this.span } = clampView(start, span, this.endClock, this.minSpan));
     if (notify) {
       this.redraw();
       this.onViewChange();
@@ -87,9 +81,8 @@ export class PinsView {
   }
 
   zoom(factor, anchorClock = this.start + this.span / 2) {
-    const span = Math.min(Math.max(this.span / factor, this.minSpan), this.endClock);
-    const f = (anchorClock - this.start) / this.span;
-    this.setView(anchorClock - f * span, span);
+    const view = zoomView(this, factor, anchorClock, this.endClock, this.minSpan);
+    this.setView(view.start, view.span);
   }
 
   // The deepest zoom, where each timer clock is some pixels wide.
@@ -113,11 +106,8 @@ export class PinsView {
   setPosition(seconds, playing = false) {
     this.position = seconds;
     if (this.pins && playing && this.follow && seconds !== null && this.span < this.endClock) {
-      const clock = seconds * this.pins.clockHz;
-      // Playing past the right edge turns the page; a jump elsewhere centres.
-      const end = this.start + this.span;
-      if (clock > end && clock < end + this.span) this.setView(end, this.span);
-      else if (clock < this.start || clock > end) this.setView(clock - this.span * 0.1, this.span);
+      const start = followStart(this, seconds * this.pins.clockHz);
+      if (start !== null) this.setView(start, this.span);
     }
     this.drawOverlay();
   }
@@ -244,12 +234,12 @@ export class PinsView {
     ctx.stroke();
   }
 
-  // The line (or latch) per device column: the mean over the column as a
-  // filled area; the exact level as a trace, whose edges become each pulse
-  // at a fine zoom; and where many pulses share a column, the range of what
-  // they carry: of the speaker, the share of each pulse's period that the
-  // line is high (a period running from one fall of the line to the next);
-  // of the latch, its values. That range is the wave the widths carry.
+  // The line (or latch) per device column (lineColumns): the mean over
+  // the column as a filled area; the exact level as a trace, whose edges
+  // become each pulse at a fine zoom; and where many pulses share a column,
+  // the range of what they carry: of the speaker, the share of each pulse's
+  // period that the line is high; of the latch, its values. That range is
+  // the wave the widths carry.
   drawLine(ctx, L, c, cpp, xOf) {
     const { clocks, levels } = this.pins;
     const n = clocks.length;
@@ -260,64 +250,19 @@ export class PinsView {
     const yOf = (v) => top + height - (v / full) * height;
     const y0 = yOf(0);
 
-    let j = upperBound(clocks, this.start);
-    let level = j > 0 ? levels[j - 1] : this.initial;
-    let lastChange = j > 0 ? clocks[j - 1] : 0;
-    let periodStart = -1; // the last fall seen, once one is
-    let highInPeriod = 0;
     const columns = Math.max(0, Math.min(L.W, Math.ceil(xOf(this.pins.endClock))));
-    const bandLo = new Float32Array(columns).fill(NaN);
-    const bandHi = new Float32Array(columns).fill(NaN);
+    const { first, mean, lo, hi, end, bandLo, bandHi, changes: changesInView } = lineColumns(this.pins, this.start, cpp, columns);
     const trace = new Path2D();
-    let changesInView = 0;
     ctx.fillStyle = c.fill;
-    trace.moveTo(0, yOf(level));
+    trace.moveTo(0, yOf(first));
     for (let x = 0; x < columns; x++) {
-      const a = this.start + x * cpp;
-      const b = a + cpp;
-      let t = a;
-      let area = 0;
-      let lo = level;
-      let hi = level;
-      let carriedLo = Infinity;
-      let carriedHi = -Infinity;
-      while (j < n && clocks[j] < b) {
-        const at = clocks[j];
-        area += (at - t) * level;
-        if (level) highInPeriod += at - lastChange;
-        t = at;
-        lastChange = at;
-        level = levels[j];
-        if (level < lo) lo = level;
-        if (level > hi) hi = level;
-        if (speaker && level === 0) {
-          if (periodStart >= 0 && at > periodStart) {
-            const share = highInPeriod / (at - periodStart);
-            if (share < carriedLo) carriedLo = share;
-            if (share > carriedHi) carriedHi = share;
-          }
-          periodStart = at;
-          highInPeriod = 0;
-        }
-        j++;
-        changesInView++;
-      }
-      area += (b - t) * level;
-      const mean = area / cpp;
-      const ym = yOf(mean);
+      const ym = yOf(mean[x]);
       if (y0 - ym >= 0.5) ctx.fillRect(x, ym, 1, y0 - ym);
-      if (lo !== hi) {
-        trace.lineTo(x + 0.5, yOf(lo));
-        trace.lineTo(x + 0.5, yOf(hi));
+      if (lo[x] !== hi[x]) {
+        trace.lineTo(x + 0.5, yOf(lo[x]));
+        trace.lineTo(x + 0.5, yOf(hi[x]));
       }
-      trace.lineTo(x + 1, yOf(level));
-      if (speaker && carriedHi >= carriedLo) {
-        bandLo[x] = carriedLo;
-        bandHi[x] = carriedHi;
-      } else if (!speaker && lo !== hi) {
-        bandLo[x] = lo;
-        bandHi[x] = hi;
-      }
+      trace.lineTo(x + 1, yOf(end[x]));
     }
     // Where edges crowd into every column the trace would be a solid block;
     // it fades, and the range of what the pulses carry shows instead.
@@ -350,12 +295,12 @@ export class PinsView {
     ctx.font = `${11 * L.dpr}px ui-monospace, "DejaVu Sans Mono", monospace`;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
-    let i = Math.max(0, upperBound(clocks, this.start) - 1);
-    for (; i <= n; i++) {
-      const from = i === 0 ? 0 : clocks[i - 1];
+    // Segment i runs from change i - 1 to change i (or the end).
+    for (let i = upperBound(clocks, this.start); i <= n; i++) {
+      const from = clocks[i - 1];
       const to = i < n ? clocks[i] : this.pins.endClock;
       if (from > this.start + this.span) break;
-      const value = i === 0 ? this.initial : levels[i - 1];
+      const value = levels[i - 1];
       const x1 = Math.max(0, xOf(from));
       const x2 = Math.min(L.W, xOf(to));
       if (x2 - x1 < minPx) continue;
@@ -398,12 +343,13 @@ export class PinsView {
     ctx.fillStyle = c.sample;
     ctx.lineWidth = Math.max(1, L.dpr * 1.25);
     if (samplesPerPx >= 1) {
+      const range = [0, 0];
       ctx.beginPath();
       for (let x = 0; x < L.W; x++) {
         const k0 = Math.floor(((this.start + x * cpp) / clocksPerSample));
         const k1 = Math.min(samples.length, Math.floor((this.start + (x + 1) * cpp) / clocksPerSample) + 1);
         if (k0 >= samples.length) break;
-        const [lo, hi] = rangeOf(samples, this.blocks, k0, k1);
+        const [lo, hi] = rangeOf(samples, this.blocks, k0, k1, range);
         ctx.moveTo(x + 0.5, yOf(hi) - 0.5);
         ctx.lineTo(x + 0.5, yOf(lo) + 0.5);
       }
@@ -496,20 +442,12 @@ export class PinsView {
   // What lies under a clock: the line's level and its segment, and the
   // output sample nearest in time.
   describe(clock) {
-    const { clocks, levels, clockHz, output } = this.pins;
-    const n = clocks.length;
+    const { clockHz, output } = this.pins;
     if (clock < 0 || clock > this.pins.endClock) return '';
-    const j = upperBound(clocks, clock);
-    const from = j > 0 ? clocks[j - 1] : 0;
-    const to = j < n ? clocks[j] : this.pins.endClock;
-    const value = j > 0 ? levels[j - 1] : this.initial;
+    const { from, to, value, low, high } = segmentAt(this.pins, clock);
     const words = [`clock ${fmtCount(Math.floor(clock))}`];
     if (output === 'speaker') {
-      // The segment and its neighbour: one pulse's low and high parts.
-      const other = value ? [j > 1 ? clocks[j - 2] : 0, from] : [to, j + 1 < n ? clocks[j + 1] : this.pins.endClock];
-      const lowLen = value ? other[1] - other[0] : to - from;
-      const highLen = value ? to - from : other[1] - other[0];
-      words.push(`line ${value ? 'high' : 'low'}: low ${fmtClocks(lowLen)} + high ${fmtClocks(highLen)} clocks`);
+      words.push(`line ${value ? 'high' : 'low'}: low ${fmtClocks(low)} + high ${fmtClocks(high)} clocks`);
     } else {
       words.push(`latch ${hex(value)} (${value}) for ${fmtClocks(to - from)} clocks`);
     }
@@ -519,174 +457,5 @@ export class PinsView {
     }
     return words.join(' · ');
   }
-
-  listen() {
-    const el = this.overlay;
-    let press = null;
-    const pointers = new Map();
-    const cssX = (event) => event.clientX - el.getBoundingClientRect().left;
-
-    el.addEventListener('pointerdown', (event) => {
-      if (!this.pins) return;
-      pointers.set(event.pointerId, cssX(event));
-      el.setPointerCapture(event.pointerId);
-      if (pointers.size === 1) press = { x: cssX(event), start: this.start, moved: false };
-      else press = { pinch: this.pinchState(pointers), moved: true };
-    });
-    el.addEventListener('pointermove', (event) => {
-      if (!this.pins) return;
-      this.cursorX = cssX(event);
-      if (pointers.has(event.pointerId)) pointers.set(event.pointerId, cssX(event));
-      if (press && press.pinch && pointers.size === 2) {
-        const now = this.pinchState(pointers);
-        const span = press.pinch.span * (press.pinch.distance / Math.max(8, now.distance));
-        const clampedSpan = Math.min(Math.max(span, this.minSpan), this.endClock);
-        const anchor = press.pinch.anchorClock;
-        this.setView(anchor - (now.center / el.clientWidth) * clampedSpan, clampedSpan);
-      } else if (press && !press.pinch) {
-        const dx = this.cursorX - press.x;
-        if (Math.abs(dx) > 4) press.moved = true;
-        if (press.moved) this.setView(press.start - (dx / el.clientWidth) * this.span, this.span);
-      }
-      this.drawOverlay();
-      this.updateReadout();
-    });
-    const release = (event) => {
-      pointers.delete(event.pointerId);
-      if (press && !press.moved && event.type === 'pointerup' && this.pins) {
-        this.onSeek(this.clockAt(cssX(event)) / this.pins.clockHz);
-      }
-      if (pointers.size === 0) press = null;
-    };
-    el.addEventListener('pointerup', release);
-    el.addEventListener('pointercancel', release);
-    el.addEventListener('pointerleave', () => {
-      if (pointers.size) return;
-      this.cursorX = null;
-      this.drawOverlay();
-      this.updateReadout();
-    });
-    el.addEventListener(
-      'wheel',
-      (event) => {
-        if (!this.pins) return;
-        event.preventDefault();
-        const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
-        const dy = event.deltaY * unit;
-        const dx = event.deltaX * unit;
-        if (Math.abs(dx) > Math.abs(dy) || event.shiftKey) {
-          this.pan((event.shiftKey ? dy : dx) / el.clientWidth);
-        } else {
-          this.zoom(Math.exp(-dy * 0.002), this.clockAt(cssX(event)));
-        }
-      },
-      { passive: false },
-    );
-    el.addEventListener('dblclick', (event) => {
-      if (this.pins) this.zoom(4, this.clockAt(cssX(event)));
-    });
-    el.addEventListener('keydown', (event) => {
-      if (!this.pins || event.ctrlKey || event.metaKey || event.altKey) return;
-      const keys = {
-        ArrowLeft: () => this.pan(event.shiftKey ? -0.5 : -0.1),
-        ArrowRight: () => this.pan(event.shiftKey ? 0.5 : 0.1),
-        '+': () => this.zoom(2),
-        '=': () => this.zoom(2),
-        '-': () => this.zoom(0.5),
-        _: () => this.zoom(0.5),
-        0: () => this.fit(),
-        Home: () => this.setView(0, this.span),
-        End: () => this.setView(this.endClock - this.span, this.span),
-      };
-      const action = keys[event.key];
-      if (action) {
-        event.preventDefault();
-        action();
-      }
-    });
-  }
-
-  pinchState(pointers) {
-    const [a, b] = [...pointers.values()];
-    const center = (a + b) / 2;
-    return { distance: Math.abs(a - b), center, span: this.span, anchorClock: this.clockAt(center) };
-  }
 }
 
-// The lowest and highest sample of each block of BLOCK, so that a column
-// over many samples reads their blocks rather than every sample.
-const BLOCK = 256;
-
-function sampleBlocks(samples) {
-  const count = Math.ceil(samples.length / BLOCK);
-  const lo = new Float32Array(count);
-  const hi = new Float32Array(count);
-  for (let b = 0; b < count; b++) {
-    let a = Infinity;
-    let z = -Infinity;
-    const end = Math.min(samples.length, (b + 1) * BLOCK);
-    for (let k = b * BLOCK; k < end; k++) {
-      const s = samples[k];
-      if (s < a) a = s;
-      if (s > z) z = s;
-    }
-    lo[b] = a;
-    hi[b] = z;
-  }
-  return { lo, hi };
-}
-
-// [lowest, highest] of samples k0 to k1 (exclusive): whole blocks from
-// their summary, the ends sample by sample.
-function rangeOf(samples, blocks, k0, k1) {
-  let lo = Infinity;
-  let hi = -Infinity;
-  let k = k0;
-  const scan = (end) => {
-    for (; k < end; k++) {
-      const s = samples[k];
-      if (s < lo) lo = s;
-      if (s > hi) hi = s;
-    }
-  };
-  scan(Math.min(k1, Math.ceil(k0 / BLOCK) * BLOCK));
-  for (; k + BLOCK <= k1; k += BLOCK) {
-    const b = k / BLOCK;
-    if (blocks.lo[b] < lo) lo = blocks.lo[b];
-    if (blocks.hi[b] > hi) hi = blocks.hi[b];
-  }
-  scan(k1);
-  return [lo, hi];
-}
-
-// The first index whose clock is above clock.
-export function upperBound(array, clock) {
-  let lo = 0;
-  let hi = array.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >>> 1;
-    if (array[mid] <= clock) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
-}
-
-function hex(value) {
-  return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
-}
-
-// Lengths are whole clocks when the core counts whole clocks.
-function fmtClocks(clocks) {
-  return Number.isInteger(clocks) ? String(clocks) : clocks.toFixed(1);
-}
-
-function fmtCount(n) {
-  return n.toLocaleString('en-US');
-}
-
-// A time in seconds to a precision that tells apart the ends of a view of
-// span seconds.
-export function fmtSeconds(seconds, span) {
-  const decimals = Math.min(9, Math.max(0, -Math.floor(Math.log10(niceStep(span / 10)))));
-  return `${seconds.toFixed(decimals)} s`;
-}

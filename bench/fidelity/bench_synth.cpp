@@ -95,12 +95,12 @@ void largest_wave_batched(benchmark::State& state, bool beeper, std::uint32_t ra
 
 BENCHMARK_CAPTURE(largest_wave_batched, beeper_48k, true, 48000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave_batched, dac_48k, false, 48000)->Unit(benchmark::kMillisecond);
-// Rows blended once (step_rows.h): 8,192, 16,384 and 32,768 phases.
+// Rows blended once (step_rows.h): 8,192 and 16,384 phases.
 BENCHMARK_CAPTURE(largest_wave_batched, beeper_44k1, true, 44100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave_batched, dac_44k1, false, 44100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave_batched, beeper_22k05, true, 22050)->Unit(benchmark::kMillisecond);
+// Blended at each step: 32,768 and 2,457,600 phases.
 BENCHMARK_CAPTURE(largest_wave_batched, beeper_11k025, true, 11025)->Unit(benchmark::kMillisecond);
-// Blended at each step: 2,457,600 phases.
 BENCHMARK_CAPTURE(largest_wave_batched, beeper_44k101, true, 44101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave, beeper_48k, true, 48000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(largest_wave, dac_48k, false, 48000)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,8 @@
 //           its compiler threads included) and in headless Chromium (the
 //           worker's wall time, the worker's one thread); medians of RUNS
 //           runs each, after one that is not counted. Target: at most 3x
-//           the CLI's CPU time.
+//           the CLI's CPU time. The same render with the pins (the page's
+//           record of the speaker line) beside it, wall times.
 //   memory  the same wave at -f1 to a 192 kHz WAV, the longest render:
 //           the core's memory (the WebAssembly heap) after the render,
 //           against the WAV file's size. Target: at most the WAV's size
@@ -38,6 +39,7 @@ const chromiumPath = process.env.SNRL_CHROMIUM || '/usr/bin/chromium';
 const LARGEST = 1048560;
 const MiB = 1 << 20;
 const SPEED = { args: ['-f44.1', 'BIG.DAT'], env: { SNRL_RATE: '48000' } };
+const SPEED_PINS = { ...SPEED, pins: true };
 const MEMORY = { args: ['-f1', 'BIG.DAT'], env: { SNRL_RATE: '192000' } };
 
 for (const file of [path.join(build, 'snrl'), path.join(build, 'snrl_bench_time'), path.join(site, 'snrl_web.wasm')]) {
@@ -77,13 +79,13 @@ function native({ args, env }) {
 const { default: SnrlCore } = await import(pathToFileURL(path.join(site, 'core.js')).href);
 const core = await SnrlCore.load({ wasmBinary: fs.readFileSync(path.join(site, 'snrl_web.wasm')) });
 
-async function inNode({ args, env }) {
+async function inNode({ args, env, pins = false }) {
   const cpu0 = process.cpuUsage();
   const wall0 = performance.now();
-  const result = await core.render({ name: 'BIG.DAT', bytes: wave, args, env, wav: true });
+  const result = await core.render({ name: 'BIG.DAT', bytes: wave, args, env, wav: true, pins });
   const wall = performance.now() - wall0;
   const cpu = process.cpuUsage(cpu0);
-  if (result.status !== 0) throw new Error('the render failed');
+  if (result.status !== 0 || (pins && result.pins.clocks.length < 2 * LARGEST)) throw new Error('the render failed');
   return { wall, cpu: (cpu.user + cpu.system) / 1000, heapBytes: result.heapBytes, sha256: sha256(result.wav), size: result.wav.length };
 }
 
@@ -115,15 +117,15 @@ await page.evaluate(() => {
   window.benchCalls = 0;
 });
 
-async function inChromium({ args, env }) {
+async function inChromium({ args, env, pins = false }) {
   const reply = await page.evaluate(
-    ({ args, env }) =>
+    ({ args, env, pins }) =>
       new Promise((resolve) => {
         const id = ++window.benchCalls;
         window.benchWorker.onmessage = (event) => event.data.id === id && resolve(event.data);
-        window.benchWorker.postMessage({ id, args, env });
+        window.benchWorker.postMessage({ id, args, env, pins });
       }),
-    { args, env },
+    { args, env, pins },
   );
   if (reply.error || reply.status !== 0) throw new Error(`the render in Chromium failed: ${reply.error}`);
   return { wall: reply.ms, heapBytes: reply.heapBytes, sha256: reply.sha256, size: reply.wavBytes };
@@ -132,7 +134,7 @@ async function inChromium({ args, env }) {
 // --- the runs ---------------------------------------------------------------
 
 // The speed case, interleaved: one of each first, not counted.
-const speed = { native: [], node: [], chromium: [] };
+const speed = { native: [], node: [], chromium: [], nodePins: [], chromiumPins: [] };
 const reference = native(SPEED);
 const firstNode = await inNode(SPEED);
 const firstChromium = await inChromium(SPEED);
@@ -141,6 +143,12 @@ for (let i = 0; i < runs; i++) {
   speed.node.push(await inNode(SPEED));
   speed.chromium.push(await inChromium(SPEED));
 }
+// With the pins, after the others, so that their memory does not weigh on
+// the collector during them.
+for (let i = 0; i < runs; i++) {
+  speed.nodePins.push(await inNode(SPEED_PINS));
+  speed.chromiumPins.push(await inChromium(SPEED_PINS));
+}
 const memoryNative = native(MEMORY);
 const memory = { node: await inNode(MEMORY), chromium: await inChromium(MEMORY) };
 await browser.close();
@@ -148,7 +156,7 @@ server.close();
 
 const identical = (runsOf, ref) => runsOf.every((r) => r.sha256 === ref.sha256 && r.size === ref.size);
 const allIdentical =
-  identical([...speed.native, ...speed.node, ...speed.chromium, firstNode, firstChromium], reference) && identical([memory.node, memory.chromium], memoryNative);
+  identical([...speed.native, ...speed.node, ...speed.chromium, ...speed.nodePins, ...speed.chromiumPins, firstNode, firstChromium], reference) && identical([memory.node, memory.chromium], memoryNative);
 
 const cpuNative = median(speed.native.map((r) => r.cpu));
 const rows = [
@@ -157,12 +165,18 @@ const rows = [
   ['node, wall of core.render', median(speed.node.map((r) => r.wall)), true],
   ['Chromium worker, wall of core.render', median(speed.chromium.map((r) => r.wall)), true],
 ];
+// The render with the pins against the same render without, wall to wall.
+const pinRows = [
+  ['node, wall of core.render with the pins', median(speed.nodePins.map((r) => r.wall)), rows[2][1]],
+  ['Chromium worker, wall, with the pins', median(speed.chromiumPins.map((r) => r.wall)), rows[3][1]],
+];
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 console.log(`speed: the largest wave at -f44.1 to a 48 kHz WAV (${(reference.size / MiB).toFixed(2)} MiB), medians of ${runs} runs`);
 for (const [what, ms, web] of rows) {
   const ratio = web ? `   ${(ms / cpuNative).toFixed(2)}x the CLI's CPU (target at most 3x)` : '';
   console.log(`  ${what.padEnd(40)} ${fmt(ms).padStart(10)}${ratio}`);
 }
+for (const [what, ms, without] of pinRows) console.log(`  ${what.padEnd(40)} ${fmt(ms).padStart(10)}   ${(ms / without).toFixed(2)}x the render without`);
 console.log(`  CLI wall ${fmt(median(speed.native.map((r) => r.wall)))}`);
 console.log(`  the first render of a loaded core, not counted: node ${fmt(firstNode.cpu)} CPU, Chromium ${fmt(firstChromium.wall)} wall`);
 const wavMiB = memoryNative.size / MiB;

@@ -11,12 +11,12 @@ async function sha256(bytes) {
 }
 
 self.onmessage = async (event) => {
-  const { id, args, env } = event.data;
+  const { id, args, env, pins } = event.data;
   try {
     if (!core) core = await SnrlCore.load({ wasmUrl: '../snrl_web.wasm', glueUrl: '../snrl_web.js' });
     const bytes = new Uint8Array(await (await fetch('BIG.DAT')).arrayBuffer());
     const start = performance.now();
-    const result = await core.render({ name: 'BIG.DAT', bytes, args, env, wav: true });
+    const result = await core.render({ name: 'BIG.DAT', bytes, args, env, wav: true, pins });
     const ms = performance.now() - start;
     self.postMessage({ id, ms, status: result.status, heapBytes: result.heapBytes, wavBytes: result.wav.length, sha256: await sha256(result.wav) });
   } catch (error) {

@@ -26,7 +26,8 @@ Machine::Machine(MachineConfig config)
       sound_(std::move(config.sound)),
       next_advance_(sound_ ? sound_->next_render() : Pit8253::NEVER),
       trace_(config.trace),
-      observer_(config.observer) {
+      observer_(config.observer),
+      lines_(config.lines) {
   if (clock_hz_ != 2457600 && clock_hz_ != 1996800)
     machine_fault("internal error: the 8253 of a PC-9800 runs at 2457600 or 1996800 Hz, not %u", clock_hz_);
   // Counter 1 as the BIOS leaves it: the beep tone, gated off at the system
@@ -209,6 +210,7 @@ void Machine::run_until(std::uint64_t clock) {
 void Machine::record_full() { hand_over_changes(); }
 
 void Machine::hand_over_changes() {
+  if (lines_) lines_->handed_over(recorded());
   if (sound_) {
     std::string error;
     if (!sound_->apply(recorded(), error)) machine_fail(error);
@@ -227,6 +229,7 @@ void Machine::advance_sound() {
 void Machine::finish() {
   if (finished_) return;
   finished_ = true;
+  if (lines_) lines_->handed_over(recorded());
   if (!sound_) return;
   std::string error;
   if (!sound_->apply(recorded(), error) || !sound_->finish(now_, error)) {

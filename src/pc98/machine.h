@@ -46,11 +46,24 @@ class MachineObserver {
   virtual void timer_vector_set(bool own) = 0;
 };
 
+// What a host sees of the line changes the machine records: every one,
+// once, in clock order, in the spans the machine hands on (to the sound,
+// or, without one, to nobody), the last of them when finish() ends the
+// machine's time. The same spans with sound or without, traced or not.
+// Among them are the falls of counter 1's OUT while the speaker's gate is
+// closed, at the level the speaker already has (recorded() says why).
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  virtual void handed_over(std::span<const LineChange> changes) = 0;
+};
+
 struct MachineConfig {
   std::uint32_t clock_hz = 2457600;  // 2457600 or 1996800: sets bit 7 of 0000:0501
   std::unique_ptr<Sound> sound;      // null: no sound at all
   Trace* trace = nullptr;            // null: no trace; else it outlives the machine
   MachineObserver* observer = nullptr;  // null: nobody watches; else it outlives the machine
+  LineObserver* lines = nullptr;     // null: nobody sees the changes; else it outlives the machine
 };
 
 class Machine {
@@ -187,7 +200,8 @@ class Machine {
     if (++free_place_ >= 0) [[unlikely]] record_full();
   }
   [[gnu::noinline, gnu::cold]] void record_full();
-  // Hands the recorded changes to the sound and empties the buffer.
+  // Hands the recorded changes to the line observer and the sound, and
+  // empties the buffer.
   void hand_over_changes();
   // The halt in two halves, the trace's line between them: the devices run
   // to the interrupt and the 8259A acknowledges it; then the CPU enters the
@@ -276,4 +290,5 @@ class Machine {
   std::uint64_t next_advance_;  // the sound's next render, Pit8253::NEVER without sound
   Trace* trace_;
   MachineObserver* observer_;
+  LineObserver* lines_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ struct Rig {
   StringStream trace_text;
   std::unique_ptr<TextTrace> tracer;
   std::unique_ptr<Machine> machine;
-  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false) {
+  explicit Rig(std::uint32_t clock_hz = CLOCK_2457, bool with_sound = false, bool with_trace = false,
+               LineObserver* lines = nullptr) {
     MachineConfig config;
     config.clock_hz = clock_hz;
+    config.lines = lines;
     if (with_sound) config.sound = recording_sound(&sound, clock_hz);
     if (with_trace) tracer = std::make_unique<TextTrace>(trace_text);
     config.trace = tracer.get();
@@ -172,16 +175,43 @@ void PrintTo(const Line& l, std::ostream* os) {
   *os << l.clock << (l.line == LineChange::speaker ? " speaker " : " dac ") << l.level;
 }
 
-std::vector<Line> lines_of(const Machine& m) {
+std::vector<Line> lines_of(std::span<const LineChange> changes) {
   std::vector<Line> lines;
   int level[2] = {0, 0x80};
-  for (const LineChange& c : m.recorded()) {
+  for (const LineChange& c : changes) {
     if (c.level() == level[c.line()]) continue;
     level[c.line()] = c.level();
     lines.push_back({c.clock(), c.line(), c.level()});
   }
   return lines;
 }
+std::vector<Line> lines_of(const Machine& m) { return lines_of(m.recorded()); }
+
+// The lines of play_wave of s on p: one pulse or one level per sample at
+// the exact clocks.
+std::vector<Line> played_lines(const Playback& p, const std::vector<std::uint8_t>& s) {
+  std::vector<Line> expected;
+  std::uint8_t latch = 0x80;
+  for (std::uint64_t k = 0; k < s.size(); ++k) {
+    const std::uint64_t at = (k + 1) * p.period;
+    if (p.output == OUTPUT_PRINTER) {
+      if (s[k] != latch) expected.push_back({at, LineChange::dac, s[k]});
+      latch = s[k];
+      continue;
+    }
+    const std::uint64_t width = s[k] * p.period / 256 + 1;
+    if (k > 0) expected.push_back({at, LineChange::speaker, 0});
+    expected.push_back({at + width, LineChange::speaker, 1});
+  }
+  if (p.output == OUTPUT_BEEP) expected.push_back({(s.size() + 1) * p.period, LineChange::speaker, 0});
+  return expected;
+}
+
+// Every change the machine hands on, in order.
+struct HandedOver final : LineObserver {
+  std::vector<LineChange> changes;
+  void handed_over(std::span<const LineChange> span) override { changes.insert(changes.end(), span.begin(), span.end()); }
+};
 
 // play_wave on the machine: it ends after length + 1 interrupts at
 // (length + 1) * period, leaves the machine as the player promises, and the
@@ -207,22 +237,43 @@ TEST_P(MachinePlays, WholeWave) {
   EXPECT_EQ(m->pit().count_register(0), p.period);
   EXPECT_EQ(m->pit().next_rise(0), (n + 2) * p.period) << "counter 0 keeps running";
 
-  std::vector<Line> expected;
-  std::uint8_t latch = 0x80;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    const std::uint64_t at = (k + 1) * p.period;
-    if (p.output == OUTPUT_PRINTER) {
-      if (s[k] != latch) expected.push_back({at, LineChange::dac, s[k]});
-      latch = s[k];
-      continue;
-    }
-    const std::uint64_t width = s[k] * p.period / 256 + 1;
-    if (k > 0) expected.push_back({at, LineChange::speaker, 0});
-    expected.push_back({at + width, LineChange::speaker, 1});
-  }
-  if (p.output == OUTPUT_BEEP) expected.push_back({(n + 1) * p.period, LineChange::speaker, 0});
-  EXPECT_EQ(lines_of(*m), expected);
+  EXPECT_EQ(lines_of(*m), played_lines(p, s));
   m->finish();
+}
+
+// The line observer sees each recorded change once, in clock order, with
+// sound or without, on the fast halt or the traced one: across buffers
+// that fill (a wave of more changes than RECORD_CHANGES), render chunks,
+// and the rest at finish(). A short run without sound keeps its record,
+// which the observer's equals.
+TEST_P(MachinePlays, LineObserverSeesEveryChangeOnce) {
+  const Playback& p = GetParam();
+  const std::vector<std::uint8_t> s = wave(1500);
+  std::vector<LineChange> first;
+  for (const bool with_sound : {false, true}) {
+    for (const bool traced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "sound " << with_sound << ", traced " << traced);
+      HandedOver seen;
+      Rig m(p.clock_hz, with_sound, traced, &seen);
+      std::vector<std::uint8_t> samples = s;
+      play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), p.khz, p.output);
+      m->finish();
+      EXPECT_EQ(lines_of(seen.changes), played_lines(p, s));
+      if (first.empty()) first = seen.changes;
+      ASSERT_EQ(seen.changes.size(), first.size());
+      for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(seen.changes[i].bits(), first[i].bits()) << i;
+      m->finish();
+      EXPECT_EQ(seen.changes.size(), first.size()) << "a second finish hands nothing on";
+    }
+  }
+  HandedOver short_run;
+  Rig m(p.clock_hz, false, false, &short_run);
+  std::vector<std::uint8_t> samples = wave(50);
+  play_wave(samples.data(), static_cast<std::int32_t>(samples.size()), p.khz, p.output);
+  m->finish();
+  const std::span<const LineChange> kept = m->recorded();
+  ASSERT_EQ(short_run.changes.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(short_run.changes[i].bits(), kept[i].bits()) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, MachinePlays, testing::ValuesIn(playbacks),

@@ -18,8 +18,8 @@ namespace {
 // remainder's row, read at every shift and times every scale, is that blend
 // lane for lane: the stored row of a rate that keeps its rows, and the
 // window's blend of a rate that blends at each step. All remainders of
-// the settings that keep rows (44,100 and 88,200 Hz on both clocks), and as
-// many of the rates that blend at each step (the rest of the 44.1 kHz
+// the settings that keep rows (22,050, 44,100 and 88,200 Hz on both
+// clocks), and as many of the rates that blend at each step (the rest of the 44.1 kHz
 // family, and two rates of millions of remainders).
 TEST(SynthBlendedRows, EqualTheBlendOfTheTwoStepsAtEveryShift) {
   struct Setting {
@@ -52,19 +52,31 @@ TEST(SynthBlendedRows, EqualTheBlendOfTheTwoStepsAtEveryShift) {
       std::int32_t* dac = rows.dac() + at;
       blend_row(*table, scale, rest, SPEAKER_SWING, speaker);
       blend_row(*table, scale, rest, 1, dac);
-      ASSERT_NE(speaker[BLENDED_ROW_MARK], 0) << "remainder " << rest;
-      ASSERT_NE(dac[BLENDED_ROW_MARK], 0) << "remainder " << rest;
       const InterpPoint point = interp_point(rest, scale);
       for (std::size_t shift = 0; shift < STEP_ALIGN; ++shift) {
         for (std::int32_t times : {SPEAKER_SWING, -SPEAKER_SWING, 1, -255, 77}) {
           step_window::Window w;
           w.add_blended(table->deltas.data() + point.row - shift, table->slopes.data() + point.row - shift,
                         point.fraction, times);
-          std::uint32_t blended[STEP_SPAN];
+          // The speaker's swing as a shift: subtracted going high.
+          step_window::Window shifted;
+          if (times == SPEAKER_SWING)
+            shifted.add_blended_shifted<false>(table->deltas.data() + point.row - shift,
+                                               table->slopes.data() + point.row - shift, point.fraction, SPEAKER_SWING_SHIFT);
+          else if (times == -SPEAKER_SWING)
+            shifted.add_blended_shifted<true>(table->deltas.data() + point.row - shift,
+                                              table->slopes.data() + point.row - shift, point.fraction, SPEAKER_SWING_SHIFT);
+          else
+            shifted = w;
+          std::uint32_t blended[STEP_SPAN], blended_shifted[STEP_SPAN];
           std::memcpy(blended, &w.b0, sizeof w.b0);
           std::memcpy(blended + STEP_ALIGN, &w.b1, sizeof w.b1);
           std::memcpy(blended + 2 * STEP_ALIGN, &w.b2, sizeof w.b2);
           std::memcpy(blended + 3 * STEP_ALIGN, &w.b3, sizeof w.b3);
+          std::memcpy(blended_shifted, &shifted.b0, sizeof shifted.b0);
+          std::memcpy(blended_shifted + STEP_ALIGN, &shifted.b1, sizeof shifted.b1);
+          std::memcpy(blended_shifted + 2 * STEP_ALIGN, &shifted.b2, sizeof shifted.b2);
+          std::memcpy(blended_shifted + 3 * STEP_ALIGN, &shifted.b3, sizeof shifted.b3);
           // The speaker's stored rows are times SPEAKER_SWING, subtracted
           // going high.
           const bool on_speaker = times == SPEAKER_SWING || times == -SPEAKER_SWING;
@@ -74,9 +86,10 @@ TEST(SynthBlendedRows, EqualTheBlendOfTheTwoStepsAtEveryShift) {
             const std::uint32_t want =
                 static_cast<std::uint32_t>(defined[k + STEP_ALIGN - shift]) * static_cast<std::uint32_t>(times);
             const bool row_ok = static_cast<std::uint32_t>(row[k]) * factor == want;
-            if (blended[k] != want || !row_ok) {
+            if (blended[k] != want || blended_shifted[k] != want || !row_ok) {
               ADD_FAILURE() << s.clock_hz << " / " << s.rate << ": remainder " << rest << ", shift " << shift
-                            << ", times " << times << ", lane " << k << (blended[k] != want ? ", blend" : ", row");
+                            << ", times " << times << ", lane " << k
+                            << (blended[k] != want ? ", blend" : blended_shifted[k] != want ? ", shift" : ", row");
               ++mismatches;
               break;
             }

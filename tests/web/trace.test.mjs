@@ -119,3 +119,20 @@ test('the dump alone, without the levels, is the same', async () => {
   assert.equal(alone.pins, null);
   assert.ok(Buffer.from(alone.vcd).equals(Buffer.from(withLevels.vcd)));
 });
+
+// The levels come from the line changes, not the trace: a render without
+// the dump (the fast halt) or without sound gives the same, on either line.
+test('the levels without the dump, or without sound, are the same', async () => {
+  for (const c of [cases[0], cases[1]]) {
+    const traced = await core.render(request(c, { vcd: true, pins: true }));
+    for (const extra of [{ vcd: false, pins: true }, { vcd: false, pins: true, env: { ...c.env, SNRL_AUDIO: 'none' } }]) {
+      const r = await core.render(request(c, extra));
+      assert.equal(r.status, 0);
+      assert.equal(r.vcd, null);
+      assert.equal(r.pins.output, traced.pins.output);
+      assert.deepEqual([...r.pins.clocks], [...traced.pins.clocks], c.title);
+      assert.deepEqual([...r.pins.levels], [...traced.pins.levels], c.title);
+      assert.equal(r.pins.endClock, traced.pins.endClock);
+    }
+  }
+});

@@ -22,13 +22,12 @@ Machine& WebHost::power_on() {
     }
   }
   if (outputs_.vcd) dump_ = std::make_unique<VcdTrace>(vcd_, settings_.clock_hz, outputs_.date, "snrl " SNRL_VERSION);
-  if (outputs_.pins) {
-    // The speaker changes twice a sample, the latch at most once.
-    const std::size_t per_sample = outputs_.line == PinTrace::Line::speaker ? 2 : 1;
-    pins_ = std::make_unique<PinTrace>(outputs_.line, dump_.get(),
-                                       per_sample * static_cast<std::size_t>(wave_samples()) + 16);
-  }
-  config.trace = pins_ ? static_cast<Trace*>(pins_.get()) : dump_.get();
+  config.trace = dump_.get();
+  // The lines as the machine starts them: the speaker low, the latch at the
+  // converter's zero.
+  if (outputs_.pins)
+    pins_ = std::make_unique<LineLevels>(false, PrinterLatch().value(), static_cast<std::size_t>(wave_samples()));
+  config.lines = pins_.get();
   machine_ = std::make_unique<Machine>(std::move(config));
   return *machine_;
 }
@@ -36,10 +35,9 @@ Machine& WebHost::power_on() {
 void WebHost::finish() {
   if (!machine_) return;
   end_clock_ = machine_->clock();
-  Trace* trace = pins_ ? static_cast<Trace*>(pins_.get()) : dump_.get();
   // The dump's writes cannot fail in memory but for the memory itself,
   // which throws.
-  if (trace) trace->finish(end_clock_);
+  if (dump_) dump_->finish(end_clock_);
   machine_->finish();
 }
 

@@ -6,7 +6,8 @@
 //   - the WAV file, byte for byte the file the CLI writes for
 //     SNRL_AUDIO=OUT.wav at the same settings (wav_sink.h);
 //   - the Value Change Dump, as SNRL_TRACE=NAME.vcd writes it;
-//   - the level of the line the wave plays on over time (pin_trace.h).
+//   - the levels of the speaker line and the printer latch over time
+//     (line_levels.h), from the changes the machine hands to the sound.
 // The outputs come into being when the program's first hardware operation
 // switches the machine on and are complete when finish() has returned.
 // Standard output is a console: the program flushes each print, so that
@@ -23,13 +24,12 @@
 #include "hosts/common/settings.h"
 #include "trace/vcd_trace.h"
 #include "hosts/web/byte_chunks.h"
-#include "hosts/web/pin_trace.h"
+#include "hosts/web/line_levels.h"
 
 struct WebOutputs {
   bool wav = false;   // the sound as a WAV file (none with SNRL_AUDIO=none)
   bool vcd = false;   // the dump
-  bool pins = false;  // the line's levels
-  PinTrace::Line line = PinTrace::Line::speaker;  // the line the wave plays on
+  bool pins = false;  // the lines' levels
   std::string date;   // the dump's $date
 };
 
@@ -40,8 +40,9 @@ class WebHost final : public PosixHost {
   // Throws a MachineFault when the sound cannot be made, std::bad_alloc
   // without memory.
   Machine& power_on() override;
-  // The end of the machine's time: the dump and the line's levels written
-  // out to it, then the sound completed. A failure is a MachineFault.
+  // The end of the machine's time: the dump written out to it, then the
+  // sound completed and the lines' last changes recorded. A failure is a
+  // MachineFault.
   void finish() override;
   // The run failed: the outputs are dropped.
   void abandon() override;
@@ -50,7 +51,7 @@ class WebHost final : public PosixHost {
   // abandoned.
   const ByteChunks& wav() const { return wav_; }
   const ByteChunks& vcd() const { return vcd_.bytes; }
-  const PinTrace* pins() const { return pins_.get(); }
+  const LineLevels* pins() const { return pins_.get(); }
   std::uint32_t clock_hz() const { return settings_.clock_hz; }
   std::uint32_t rate() const { return settings_.rate; }
   // The clock at which the machine's time ended.
@@ -62,9 +63,9 @@ class WebHost final : public PosixHost {
   std::uint64_t end_clock_ = 0;
   ByteChunks wav_;
   ChunkStream vcd_;
-  // The traces write into vcd_ and the machine into them: destroyed in
-  // the reverse order.
+  // The dump writes into vcd_ and the machine into the dump and the
+  // levels: destroyed in the reverse order.
   std::unique_ptr<VcdTrace> dump_;
-  std::unique_ptr<PinTrace> pins_;
+  std::unique_ptr<LineLevels> pins_;
   std::unique_ptr<Machine> machine_;
 };

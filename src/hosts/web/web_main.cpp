@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 
-#include "cli/command_line.h"
 #include "cli/number_readers.h"
 #include "dos/error_line.h"
 #include "hosts/common/host_run.h"
@@ -77,9 +76,6 @@ int run_with_settings(std::span<const char* const> argv, std::span<const char* c
   wanted.vcd = (outputs & OUTPUT_VCD) != 0;
   wanted.pins = (outputs & OUTPUT_PINS) != 0;
   if (wanted.vcd) wanted.date = dump_date(find_setting(env, "SOURCE_DATE_EPOCH"));
-  // The line the wave plays on, as the program will read its command line.
-  if (wanted.pins && parse_command_line(argv, CHARSET).options.output == OUTPUT_PRINTER)
-    wanted.line = PinTrace::Line::printer;
   web_host = std::make_unique<WebHost>(settings, std::move(wanted));
   return run_on_host(*web_host, argv, CHARSET);
 }
@@ -133,17 +129,27 @@ EMSCRIPTEN_KEEPALIVE int snrl_web_output_block_size(int which, int index) {
 EMSCRIPTEN_KEEPALIVE std::uint32_t snrl_web_rate() { return web_host ? web_host->rate() : 0; }
 EMSCRIPTEN_KEEPALIVE std::uint32_t snrl_web_clock_hz() { return web_host ? web_host->clock_hz() : 0; }
 
-// The line's levels after the run: the line (0 speaker, 1 printer latch;
-// -1 when none were recorded), the number of entries, their clocks
-// (doubles) and levels (bytes), and the clock the machine's time ended at.
+// The levels of the line the wave played on after the run
+// (LineLevels::played()): the line (0 speaker, 1 printer latch; -1 when
+// none were recorded), the number of entries, their clocks (doubles) and
+// levels (bytes), and the clock the machine's time ended at.
 EMSCRIPTEN_KEEPALIVE int snrl_web_pins_line() {
-  const PinTrace* pins = web_host ? web_host->pins() : nullptr;
+  const LineLevels* pins = web_host ? web_host->pins() : nullptr;
   if (!pins) return -1;
-  return pins->line() == PinTrace::Line::printer ? 1 : 0;
+  return pins->played() == LineLevels::Line::printer ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE int snrl_web_pins_count() { return static_cast<int>(web_host->pins()->clocks().size()); }
-EMSCRIPTEN_KEEPALIVE const double* snrl_web_pins_clocks() { return web_host->pins()->clocks().data(); }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* snrl_web_pins_levels() { return web_host->pins()->levels().data(); }
+EMSCRIPTEN_KEEPALIVE int snrl_web_pins_count() {
+  const LineLevels* pins = web_host->pins();
+  return static_cast<int>(pins->levels(pins->played()).clocks.size());
+}
+EMSCRIPTEN_KEEPALIVE const double* snrl_web_pins_clocks() {
+  const LineLevels* pins = web_host->pins();
+  return pins->levels(pins->played()).clocks.data();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* snrl_web_pins_levels() {
+  const LineLevels* pins = web_host->pins();
+  return pins->levels(pins->played()).levels.data();
+}
 EMSCRIPTEN_KEEPALIVE double snrl_web_end_clock() {
   return web_host ? static_cast<double>(web_host->end_clock()) : 0.0;
 }

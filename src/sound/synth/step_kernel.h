@@ -28,8 +28,10 @@ inline constexpr int STEP_INTERP_PHASES = 512;
 // Largest exact phase count that gets a table of its own.
 inline constexpr std::uint32_t STEP_MAX_EXACT_PHASES = 2048;
 
-// Speaker steps are always a whole swing of 256 level units (+0.5 to -0.5).
-inline constexpr std::int32_t SPEAKER_SWING = 256;
+// Speaker steps are always a whole swing of 256 level units (+0.5 to -0.5),
+// a power of two: a row times the swing is the row shifted.
+inline constexpr int SPEAKER_SWING_SHIFT = 8;
+inline constexpr std::int32_t SPEAKER_SWING = 1 << SPEAKER_SWING_SHIFT;
 
 // A step is added to the output buffer as STEP_SPAN slots starting at a
 // multiple of STEP_ALIGN, its row shifted into place by up to STEP_ALIGN - 1

@@ -5,7 +5,10 @@
 
 #include "sound/synth/step_window.h"
 
-BlendedRows::BlendedRows(std::uint64_t phases) : dac_(padded_row(static_cast<std::size_t>(phases))) {
+BlendedRows::BlendedRows(std::uint64_t phases)
+    : dac_(padded_row(static_cast<std::size_t>(phases))),
+      phases_(static_cast<std::size_t>(phases)),
+      made_(new std::uint8_t[2 * phases_]()) {
   rows_.reset(static_cast<std::int32_t*>(std::calloc(2 * dac_, sizeof(std::int32_t))));
   if (!rows_) throw std::bad_alloc();
 }

@@ -3,8 +3,7 @@
 // blending two of its steps (step_window.h). A step whose position has the
 // remainder rest always gets the same row, so for a rate with few enough
 // remainders (clock_hz / gcd(clock_hz, rate), at most STEP_MAX_BLENDED_ROWS:
-// 44,100 and 88,200 Hz on both clocks) each
-// remainder's row is blended the first time a step needs it and kept, and
+// 22,050, 44,100 and 88,200 Hz on both clocks) each remainder's row is blended the first time a step needs it and kept, and
 // later steps add it as they add a row of an exact table. The rows are the
 // very integers the blend gives at each step, so the samples are the same
 // bit for bit.
@@ -17,14 +16,14 @@
 
 #include "sound/synth/step_kernel.h"
 
-// 8,192 remainders (44,100 Hz on 2.4576 MHz) take 1 MiB of rows for each
+// 16,384 remainders (22,050 Hz on 2.4576 MHz) take 2 MiB of rows for each
 // line, of which a render touches only those of the remainders its steps
-// fall on, on the lines that move. More do not pay: a step's row is then a
-// miss of the second-level cache and each new page of rows two page faults,
-// which cost more than the blend they save (22,050 Hz's 16,384 remainders
-// and 11,025 Hz's 32,768 render in 1.42 and 1.25 times the CPU of 48 kHz
-// blending at each step, 1.50 and 2.40 times with their rows kept).
-inline constexpr std::uint64_t STEP_MAX_BLENDED_ROWS = 8192;
+// fall on, on the lines that move. More do not pay: a step's row is then
+// further out than the second-level cache, and each new page of rows a
+// page fault, which cost more than the blend they save (11,025 Hz's 32,768
+// remainders take 1.10 times the CPU with their rows kept as blending at
+// each step; 22,050 Hz's 0.95).
+inline constexpr std::uint64_t STEP_MAX_BLENDED_ROWS = 16384;
 
 // Where a remainder rest (in 1 / phases of a sample) falls in the
 // interpolated table: rest * interp_scale(phases) >> 32 is the position in
@@ -52,6 +51,12 @@ class BlendedRows {
   explicit BlendedRows(std::uint64_t phases);
   std::int32_t* speaker() const { return rows_.get(); }
   std::int32_t* dac() const { return rows_.get() + dac_; }
+  // A byte a remainder for each line, nonzero once its row is made: the
+  // rows' own pages are first touched by the blend's write, one page fault
+  // each, where a test of the row itself would fault the page in to read
+  // it and again to write it.
+  std::uint8_t* speaker_made() const { return made_.get(); }
+  std::uint8_t* dac_made() const { return made_.get() + phases_; }
 
  private:
   struct Free {
@@ -59,11 +64,9 @@ class BlendedRows {
   };
   std::unique_ptr<std::int32_t[], Free> rows_;
   std::size_t dac_ = 0;
+  std::size_t phases_ = 0;
+  std::unique_ptr<std::uint8_t[]> made_;
 };
-
-// Tap STEP_LEAD + 1 of a row (the sample the step lies in, or the one after)
-// holds most of the step and is never 0; in a row not yet blended it is.
-inline constexpr int BLENDED_ROW_MARK = STEP_LEAD + 1;
 
 // Writes the taps of remainder rest's row, times scale, at row (padded_row
 // of rest): the row the window blends for a step at shift 0. Its lanes past

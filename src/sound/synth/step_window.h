@@ -139,6 +139,22 @@ struct Window {
     const std::uint32_t d = static_cast<std::uint32_t>(scale);
     b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
   }
+  // The same blend times 2^shift, added or subtracted: for the speaker,
+  // whose swing is a power of two, a shift of each lane instead of a
+  // multiply (the same bits in wrapping 32-bit lanes).
+  template <bool SUBTRACT>
+  [[gnu::always_inline]] void add_blended_shifted(const std::int32_t* deltas, const std::int32_t* slopes,
+                                                  std::int32_t fraction, int shift) {
+    Block r0, r1, r2, r3;
+    blend_block(r0, deltas, slopes, fraction);
+    blend_block(r1, deltas + STEP_ALIGN, slopes + STEP_ALIGN, fraction);
+    blend_block(r2, deltas + 2 * STEP_ALIGN, slopes + 2 * STEP_ALIGN, fraction);
+    blend_block(r3, deltas + 3 * STEP_ALIGN, slopes + 3 * STEP_ALIGN, fraction);
+    if constexpr (SUBTRACT)
+      b0 -= r0 << shift, b1 -= r1 << shift, b2 -= r2 << shift, b3 -= r3 << shift;
+    else
+      b0 += r0 << shift, b1 += r1 << shift, b2 += r2 << shift, b3 += r3 << shift;
+  }
 };
 
 }  // namespace step_window

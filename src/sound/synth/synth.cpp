@@ -59,7 +59,6 @@ std::size_t slot_count(std::uint64_t samples) {
   return static_cast<std::size_t>(samples);
 }
 
-static_assert(SPEAKER_SWING == 1 << 8);
 static_assert(STEP_ALIGN * sizeof(std::uint32_t) == 32);
 
 bool has_avx2() {
@@ -142,6 +141,8 @@ struct Synth::Steps {
     const std::uint64_t interp_scale = s.interp_scale_;
     std::int32_t* const speaker_rows = s.rows_ ? s.rows_->speaker() : nullptr;
     std::int32_t* const dac_rows = s.rows_ ? s.rows_->dac() : nullptr;
+    std::uint8_t* const speaker_made = s.rows_ ? s.rows_->speaker_made() : nullptr;
+    std::uint8_t* const dac_made = s.rows_ ? s.rows_->dac_made() : nullptr;
     const StepTable& table = *s.table_;
     Window w{s.buffer_.data()};
     // The sample of a step whose row starts at the window's first slot.
@@ -156,10 +157,13 @@ struct Synth::Steps {
 
     // The row of remainder rest in rows (times scale), blended now if no
     // step had it before.
-    [[gnu::always_inline]] std::int32_t* blended_row(std::int32_t* rows, std::int32_t scale, std::uint64_t rest) {
+    [[gnu::always_inline]] std::int32_t* blended_row(std::int32_t* rows, std::uint8_t* made, std::int32_t scale,
+                                                     std::uint64_t rest) {
       std::int32_t* row = rows + padded_row(static_cast<std::size_t>(rest));
-      if (row[BLENDED_ROW_MARK] == 0) [[unlikely]]
+      if (!made[rest]) [[unlikely]] {
         blend_row(table, interp_scale, rest, scale, row);
+        made[rest] = 1;
+      }
       return row;
     }
 
@@ -204,7 +208,7 @@ struct Synth::Steps {
       if constexpr (PATH == Path::exact) {
         w.add_scaled(deltas + padded_row(rest) - shift, delta);
       } else if constexpr (PATH == Path::rows) {
-        w.add_scaled(blended_row(dac_rows, 1, rest) - shift, delta);
+        w.add_scaled(blended_row(dac_rows, dac_made, 1, rest) - shift, delta);
       } else {
         const InterpPoint at = interp_point(rest, interp_scale);
         w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction, delta);
@@ -220,15 +224,17 @@ struct Synth::Steps {
       if constexpr (PATH == Path::exact) {
         w.add(swings + padded_row(2 * rest + to_high) - shift);
       } else if constexpr (PATH == Path::rows) {
-        const std::int32_t* row = blended_row(speaker_rows, SPEAKER_SWING, rest) - shift;
+        const std::int32_t* row = blended_row(speaker_rows, speaker_made, SPEAKER_SWING, rest) - shift;
         if (to_high)
           w.subtract(row);
         else
           w.add(row);
       } else {
         const InterpPoint at = interp_point(rest, interp_scale);
-        w.add_blended(deltas + at.row - shift, slopes + at.row - shift, at.fraction,
-                      to_high ? -SPEAKER_SWING : SPEAKER_SWING);
+        if (to_high)
+          w.add_blended_shifted<true>(deltas + at.row - shift, slopes + at.row - shift, at.fraction, SPEAKER_SWING_SHIFT);
+        else
+          w.add_blended_shifted<false>(deltas + at.row - shift, slopes + at.row - shift, at.fraction, SPEAKER_SWING_SHIFT);
       }
     }
 
