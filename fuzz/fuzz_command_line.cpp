@@ -22,6 +22,7 @@
 #include "cli/messages.h"
 #include "cli/number_readers.h"
 #include "fuzz_check.h"
+#include "hosts/common/settings.h"
 #include "wave/wave_name.h"
 
 namespace {
@@ -156,7 +157,7 @@ void check_outcome(const CommandLine& result, const std::vector<std::string>& wo
   const int status = exit_status(result.outcome);
   const bool succeeds = result.outcome == Outcome::run || result.outcome == Outcome::usage;
   FUZZ_CHECK(status == (succeeds ? EXIT_STATUS_SUCCESS : EXIT_STATUS_FAILURE));
-  report_outcome(result.outcome, result.option_character, null_stream(), null_stream());
+  report_outcome(result.outcome, result.option_character, settings_notice(), null_stream(), null_stream());
 
   switch (result.outcome) {
     case Outcome::no_arguments:

@@ -53,11 +53,7 @@ struct LoaderHost final : Host {
     return files.open_read(name, charset);
   }
   Machine& switch_on() override { std::abort(); }
-  void wave_loaded(std::int32_t) override {}
   bool path_exists(const std::string&) override { return false; }
-  bool switched_on() const override { return false; }
-  void finish() override {}
-  void abandon() override {}
 };
 
 struct Folder {

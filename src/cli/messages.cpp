@@ -2,7 +2,6 @@
 
 #include <string>
 
-
 namespace {
 
 constexpr const char* VERSION_TEXT = "Version 1.01 94-10-17";
@@ -39,12 +38,11 @@ const OutcomeText& text_of(Outcome outcome) {
 
 int exit_status(Outcome outcome) { return text_of(outcome).status; }
 
-void print_usage(std::FILE* stream) {
+void print_usage(std::FILE* stream, std::string_view machine_notice) {
   std::fprintf(stream, "Sonorel for PC-9800  %s\n", VERSION_TEXT);
   // The machine under the program and the settings the environment gives
-  // it (the command line is the program's), in one line under 80 columns;
-  // their values and defaults are in the manual.
-  std::fputs("emulated PC-9800: SNRL_{AUDIO,CLOCK,RATE,SPEAKER,TRACE,PROGRESS}; see man snrl\n", stream);
+  // it (the command line is the program's), as the host names them.
+  std::fprintf(stream, "%.*s\n", static_cast<int>(machine_notice.size()), machine_notice.data());
   std::fputs("\n", stream);
   std::fputs("usage: snrl [-f<n>] [-o<n>] [-d|-w] <wavename>\n", stream);
   std::fputs("\t-f<n>: sampling frequency(1.0-44.1[KHz], default = 22.05)\n", stream);
@@ -53,15 +51,16 @@ void print_usage(std::FILE* stream) {
   std::fputs("\t   -w: 16bit linear wave(*.wav)\n", stream);
 }
 
-void report_outcome(Outcome outcome, std::string_view option_character, std::FILE* out, std::FILE* err) {
+void report_outcome(Outcome outcome, std::string_view option_character, std::string_view machine_notice,
+                    std::FILE* out, std::FILE* err) {
   switch (outcome) {
     case Outcome::run:
       return;
     case Outcome::usage:
-      print_usage(out);
+      print_usage(out, machine_notice);
       return;
     case Outcome::no_arguments:
-      print_usage(err);
+      print_usage(err, machine_notice);
       return;
     case Outcome::invalid_option:
       std::fprintf(err, text_of(outcome).text, static_cast<int>(option_character.size()), option_character.data());

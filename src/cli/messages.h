@@ -27,11 +27,13 @@ enum class Outcome {
 // The exit status that ends the program for outcome.
 int exit_status(Outcome outcome);
 
-// Writes the usage banner to stream.
-void print_usage(std::FILE* stream);
+// Writes the usage banner to stream, machine_notice (a line of the host's
+// about the machine under the program, without its newline) its line 2.
+void print_usage(std::FILE* stream, std::string_view machine_notice);
 
 // Writes what outcome shows: the banner to out (usage) or to err
 // (no_arguments), or the outcome's one message to err, invalid_option
 // showing option_character (the bytes of the offending character) between
 // its parentheses. Writes nothing for run.
-void report_outcome(Outcome outcome, std::string_view option_character, std::FILE* out, std::FILE* err);
+void report_outcome(Outcome outcome, std::string_view option_character, std::string_view machine_notice,
+                    std::FILE* out, std::FILE* err);

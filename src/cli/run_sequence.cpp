@@ -5,7 +5,6 @@
 
 #include "cli/hints.h"
 #include "cli/messages.h"
-#include "dos/host.h"
 #include "play/play_wave.h"
 #include "wave/loaders.h"
 #include "wave/riff_note.h"
@@ -28,7 +27,7 @@ void print_size(std::int32_t bytes) {
 
 }  // namespace
 
-int run_sequence(const PlayOptions& options, CharSet charset) {
+int run_sequence(const PlayOptions& options, CharSet charset, RunObserver* observer) {
   print("Loading wave ... ");
 
   const bool sixteen_bit = options.format == FORMAT_LINEAR16;
@@ -51,7 +50,7 @@ int run_sequence(const PlayOptions& options, CharSet charset) {
   // on a terminal.
   note_case_twins(options, charset);
   note_riff_header(options.wave_name, sixteen_bit, charset);
-  host().wave_loaded(count);
+  if (observer) observer->wave_loaded(count);
 
   print("Playing wave ... ");
   // The machine under the program reports a fault by throwing it to the

@@ -8,7 +8,6 @@
 // other way.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -57,25 +56,9 @@ class Host {
   // thrown: a MachineFault (machine_fault.h) or std::bad_alloc.
   virtual Machine& switch_on() = 0;
 
-  // The wave about to play holds samples samples: a host that shows the
-  // time played takes the length from it.
-  virtual void wave_loaded(std::int32_t samples) = 0;
-
   // Whether path, spelled as this host spells paths, names an existing file
   // or folder: a hint after an option error says how DOS would take it.
   virtual bool path_exists(const std::string& path) = 0;
-
-  // Whether the program has had the machine switched on, successfully or
-  // not: its "Playing wave ... " line is then open.
-  virtual bool switched_on() const = 0;
-  // The end of the machine's time, once the program has returned: the
-  // outputs completed (a file in its place, a device played to its end).
-  // A failure is thrown as a MachineFault, what was not completed
-  // abandoned.
-  virtual void finish() = 0;
-  // The run failed: the outputs are dropped, their targets left as they
-  // were. Safe at any time.
-  virtual void abandon() = 0;
 };
 
 // From now on the program and the machine use host, which must outlive

@@ -270,3 +270,120 @@ std::vector<std::string> split_lines(std::string_view text) {
   }
   return lines;
 }
+
+// --- The settings' descriptions ------------------------------------------
+
+namespace {
+
+// The words of text, blank-separated, each stripped of the quotes,
+// brackets and punctuation around it ("`device:NAME`," is device:NAME,
+// "(.wav)" is .wav, "1.9968." is 1.9968).
+void add_words(std::string_view text, std::vector<std::string>& words) {
+  constexpr std::string_view before = "`([\"'*";
+  constexpr std::string_view after = "`)]\"'*,;.:|";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+    std::string_view word = text.substr(i, end - i);
+    while (!word.empty() && before.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
+    while (!word.empty() && after.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+    if (!word.empty()) words.emplace_back(word);
+    i = end;
+  }
+}
+
+void add_named(std::string_view text, std::string_view prefix, std::vector<std::string>& named) {
+  for (std::size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
+    std::size_t end = at + prefix.size();
+    while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || (text[end] >= '0' && text[end] <= '9') ||
+                                 text[end] == '_'))
+      ++end;
+    named.emplace_back(text.substr(at, end - at));
+  }
+}
+
+}  // namespace
+
+SettingsSection markdown_settings(std::string_view text, std::string_view heading, std::string_view prefix) {
+  SettingsSection out;
+  const std::vector<std::string> lines = split_lines(text);
+  bool inside = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (line.starts_with("#")) {
+      std::string_view title = line.substr(line.find_first_not_of('#'));
+      title.remove_prefix(std::min(title.find_first_not_of(' '), title.size()));
+      inside = title == heading;
+      out.found = out.found || inside;
+      continue;
+    }
+    if (!inside) continue;
+    add_named(line, prefix, out.named);
+    if (!line.starts_with("|")) continue;
+    std::vector<std::string> cells;
+    for (std::size_t at = 1; at < line.size();) {
+      const std::size_t bar = std::min(line.find('|', at), line.size());
+      cells.emplace_back(line.substr(at, bar - at));
+      at = bar + 1;
+    }
+    std::vector<std::string> first;
+    if (!cells.empty()) add_words(cells[0], first);
+    if (first.size() != 1 || !first[0].starts_with(prefix)) continue;
+    DescribedSetting setting{first[0], static_cast<int>(i + 1), {}};
+    for (std::size_t c = 1; c < cells.size(); ++c) add_words(cells[c], setting.words);
+    out.settings.push_back(std::move(setting));
+  }
+  return out;
+}
+
+SettingsSection man_page_settings(std::string_view text, std::string_view section, std::string_view prefix) {
+  SettingsSection out;
+  std::vector<std::string> problems;  // escapes the examples' reader refuses are only words here
+  RoffReader roff{problems};
+  const std::vector<std::string> lines = split_lines(text);
+  bool inside = false;
+  bool tag_next = false;   // the line after .TP: the entry's tag
+  bool in_entry = false;   // the text belongs to the last setting
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& raw = lines[i];
+    roff.line = static_cast<int>(i + 1);
+    if (raw.starts_with(".\\\"")) continue;
+    std::optional<std::string> line_text;
+    if (!raw.empty() && raw[0] == '.') {
+      const std::string_view request = std::string_view(raw).substr(1);
+      const std::string_view name = request.substr(0, request.find(' '));
+      const std::string_view rest = request.substr(name.size());
+      if (name == "SH") {
+        std::string title;
+        for (const std::string& a : arguments(rest)) title += (title.empty() ? "" : " ") + a;
+        inside = title == section;
+        out.found = out.found || inside;
+        in_entry = false;
+        continue;
+      }
+      if (!inside) continue;
+      if (name == "TP") {
+        tag_next = true;
+        in_entry = false;
+        continue;
+      }
+      if (is_font_macro(name)) line_text = font_macro_text(roff, name, rest);
+    } else if (inside) {
+      line_text = roff.text(raw);
+    }
+    if (!line_text) continue;
+    add_named(*line_text, prefix, out.named);
+    if (tag_next) {
+      tag_next = false;
+      std::vector<std::string> tag;
+      add_words(*line_text, tag);
+      in_entry = tag.size() == 1 && tag[0].starts_with(prefix);
+      if (in_entry) out.settings.push_back({tag[0], roff.line, {}});
+      continue;
+    }
+    if (in_entry) add_words(*line_text, out.settings.back().words);
+  }
+  return out;
+}

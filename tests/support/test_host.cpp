@@ -16,14 +16,10 @@ class FileOnlyHost final : public Host {
  public:
   std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
   Machine& switch_on() override { throw std::logic_error("a test of files switched the machine on"); }
-  void wave_loaded(std::int32_t) override {}
   bool path_exists(const std::string& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
   }
-  bool switched_on() const override { return false; }
-  void finish() override {}
-  void abandon() override {}
 
  private:
   DosFiles files_;

@@ -104,6 +104,17 @@ test('a render after a failed one is whole', async () => {
   assert.ok(Buffer.from(web.wav).equals(runNative(c).wav));
 });
 
+// The trace and the time played are the page's own: the core reads neither
+// setting, not even a value the CLI would refuse.
+test('a page reads neither SNRL_TRACE nor SNRL_PROGRESS', async () => {
+  const c = renders[1];
+  const plain = await core.render(request(c));
+  const web = await core.render(request({ ...c, env: { ...c.env, SNRL_TRACE: '', SNRL_PROGRESS: 'yes' } }));
+  assert.equal(web.status, 0);
+  assert.deepEqual(web.console, plain.console);
+  assert.ok(Buffer.from(web.wav).equals(Buffer.from(plain.wav)));
+});
+
 test('SNRL_AUDIO=none renders no sound and prints the same lines', async () => {
   const c = { ...renders[1], env: { ...renders[1].env, SNRL_AUDIO: 'none' } };
   const native = runNative(c);

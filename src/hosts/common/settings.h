@@ -3,28 +3,21 @@
 // program starts, before the command line is looked at, and taken by the
 // machine when it is switched on.
 //
-//   SNRL_AUDIO     device | device:NAME | device:? (list the devices) | none |
-//                  PATH ending in .wav, .flac, .ogg, .opus or .mp3 in any
-//                  case (default device)
-//   SNRL_CLOCK     2.4576 | 1.9968: the 8253's input clock in MHz (default 2.4576)
-//   SNRL_RATE      output samples per second, a whole number 8000 to 192000
-//                  (default 48000)
-//   SNRL_TRACE     PATH of the trace file: a Value Change Dump when it ends
-//                  in .vcd (any case), else the text trace (default: none)
-//   SNRL_PROGRESS  on | off: the time played, on a terminal, while the device
-//                  plays (default on)
-//   SNRL_SPEAKER   on | off | a filter list such as hp3@120+lp2@4800: the beep
-//                  speaker's sound through the machine's small speaker (on,
-//                  the default: hp3@120+lp2@4800), the line itself (off), or
-//                  one's own filters (sound/speaker_filter.h); an explicit
-//                  corner must lie within 10 Hz .. 0.45 of SNRL_RATE
+// Each setting is one row of one table (settings.cpp): its name, the values
+// it takes, its default, its parser and its usage. The hosts read their
+// environment by walking the table, the banner names the settings from it,
+// and the manual's and the README's tables are tested against it. A new
+// setting is a row there and its field here.
 //
 // Keywords (device, none, on, off) are taken in any case. A variable that
 // is set but empty is a bad value, not the default.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "sound/speaker_filter.h"
 
@@ -41,18 +34,43 @@ struct MachineSettings {
   SpeakerBand speaker = machine_speaker_band();  // empty: the speaker line itself
 };
 
-// The raw values of the variables; null for one that is not set.
-struct SettingsText {
-  const char* audio = nullptr;
-  const char* clock = nullptr;
-  const char* rate = nullptr;
-  const char* trace = nullptr;
-  const char* progress = nullptr;
-  const char* speaker = nullptr;
+struct Setting {
+  const char* name;           // the environment variable
+  // The forms it takes (the ends of a range), as the documents show them,
+  // " | " between.
+  const char* values;
+  const char* default_value;  // as the documents show it
+  // What it takes, in one line: a bad value's message says "expected" it,
+  // unless the parser has a reason of its own.
+  const char* usage;
+  // Read in a web page too; the others (the trace, the time played) are
+  // the page's own to ask for and to show.
+  bool in_page;
+  // A file the run writes: never a standard stream, which carries the
+  // program's own lines.
+  bool output;
+  // Takes value into settings, the settings of the rows before it already
+  // there; false on a bad value, with why set or left empty for usage.
+  bool (*parse)(std::string_view value, MachineSettings& settings, std::string& why);
 };
 
-// Parses the values. On a bad value returns false and sets error to one line
-// "error: ...\n" that names the variable and the value; settings is then
-// unspecified. Touches no file: whether the trace can be created is found out
-// when it is.
-bool parse_settings(const SettingsText& text, MachineSettings& settings, std::string& error);
+// The table, in the order the banner names the settings and the parsers
+// run.
+std::span<const Setting> machine_settings_table();
+
+// The names of the settings that messages elsewhere give.
+extern const char AUDIO_SETTING[];
+extern const char TRACE_SETTING[];
+
+// The banner's line about the machine under the program, without its
+// newline: the settings by name, and where their values are described.
+std::string settings_notice();
+
+// The value a host has for a setting; null when it is not set.
+using SettingLookup = std::function<const char*(const Setting& setting)>;
+
+// Parses the values lookup gives for the table's settings. On a bad value
+// returns false and sets error to one line "error: ...\n" that names the
+// variable and the value; settings is then unspecified. Touches no file:
+// whether the trace can be created is found out when it is.
+bool parse_settings(const SettingLookup& lookup, MachineSettings& settings, std::string& error);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "hosts/common/settings.h"
 #include "hosts/linux/sdl_audio.h"
 #include "hosts/linux/shared_library.h"
 
@@ -57,7 +58,8 @@ Uint16 buffer_frames(std::uint32_t rate) {
   return frames;
 }
 
-constexpr const char* ADVICE = "; SNRL_AUDIO=FILE.wav writes a file instead.\n";
+// The end of every line about the device: the way round it.
+std::string advice() { return std::string("; ") + AUDIO_SETTING + "=FILE.wav writes a file instead.\n"; }
 
 // SDL's audio subsystem, started; null with error set when it cannot be.
 // The caller quits the subsystem again.
@@ -65,7 +67,7 @@ const SdlAudio* start_audio(std::string& error) {
   std::string missing;
   const SdlAudio* sdl = sdl_audio(missing);
   if (!sdl) {
-    error = "error: no audio device could be opened (" + missing + ")" + ADVICE;
+    error = "error: no audio device could be opened (" + missing + ")" + advice();
     return nullptr;
   }
   // SDL would otherwise turn SIGINT and SIGTERM into quit events that
@@ -74,7 +76,7 @@ const SdlAudio* start_audio(std::string& error) {
   sdl->LogSetOutputFunction(ignore_sdl_log, nullptr);
   quieten_alsa();
   if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = "error: no audio device could be opened (" + sdl_reason(*sdl) + ")" + ADVICE;
+    error = "error: no audio device could be opened (" + sdl_reason(*sdl) + ")" + advice();
     return nullptr;
   }
   return sdl;
@@ -149,7 +151,7 @@ bool DeviceSink::open(const std::string& name, std::uint32_t rate, std::string& 
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0 || have.freq <= 0) {
     const std::string which = name.empty() ? "" : " '" + name + "'";
-    error = "error: no audio device" + which + " could be opened (" + sdl_reason(*sdl_) + ")" + ADVICE;
+    error = "error: no audio device" + which + " could be opened (" + sdl_reason(*sdl_) + ")" + advice();
     abandon();
     return false;
   }
@@ -239,7 +241,7 @@ bool list_audio_devices(std::vector<std::string>& names, std::string& error) {
   }
   sdl->QuitSubSystem(SDL_INIT_AUDIO);
   if (names.empty()) {
-    error = std::string("error: no audio devices were found") + ADVICE;
+    error = "error: no audio devices were found" + advice();
     return false;
   }
   return true;

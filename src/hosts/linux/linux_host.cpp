@@ -1,6 +1,5 @@
 #include "hosts/linux/linux_host.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,19 +15,14 @@
 
 LinuxHost::~LinuxHost() { abandon(); }
 
-bool LinuxHost::path_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // An output must not destroy the wave it was made from, nor the other output.
 void LinuxHost::refuse_clobbering() const {
   const bool audio_file = settings_.audio == MachineSettings::Audio::file;
-  if (audio_file && files_.was_read(settings_.audio_path.c_str()))
-    machine_fail("error: SNRL_AUDIO=" + settings_.audio_path + " is the wave being played; name another file.");
+  if (audio_file && files().was_read(settings_.audio_path.c_str()))
+    machine_fail(std::string("error: ") + AUDIO_SETTING + "=" + settings_.audio_path + " is the wave being played; name another file.");
   if (settings_.trace_path.empty()) return;
-  if (files_.was_read(settings_.trace_path.c_str()))
-    machine_fail("error: SNRL_TRACE=" + settings_.trace_path + " is the wave being played; name another file.");
+  if (files().was_read(settings_.trace_path.c_str()))
+    machine_fail(std::string("error: ") + TRACE_SETTING + "=" + settings_.trace_path + " is the wave being played; name another file.");
   // By the folder and the name, so that two spellings of a file not made
   // yet are one. A path that cannot be resolved fails to open with its own
   // line.
@@ -36,7 +30,8 @@ void LinuxHost::refuse_clobbering() const {
   OutputIdentity audio;
   if (audio_file && output_identity(settings_.trace_path, trace) && output_identity(settings_.audio_path, audio) &&
       same_output(trace, audio))
-    machine_fail("error: SNRL_TRACE and SNRL_AUDIO name the same file (" + settings_.trace_path + ").");
+    machine_fail(std::string("error: ") + TRACE_SETTING + " and " + AUDIO_SETTING + " name the same file (" +
+                 settings_.trace_path + ").");
 }
 
 std::unique_ptr<Sound> LinuxHost::open_sound() {
@@ -61,8 +56,7 @@ void LinuxHost::open_trace() {
   }
 }
 
-Machine& LinuxHost::switch_on() {
-  switched_on_ = true;
+Machine& LinuxHost::power_on() {
   refuse_clobbering();
   MachineConfig config;
   config.clock_hz = settings_.clock_hz;
@@ -73,9 +67,9 @@ Machine& LinuxHost::switch_on() {
   config.trace = trace_.get();
   // The time played, where a user watches it: playing on the device, on a
   // terminal. A file or no sound ends in milliseconds.
-  if (settings_.audio == MachineSettings::Audio::device && settings_.progress && wave_samples_ > 0 &&
+  if (settings_.audio == MachineSettings::Audio::device && settings_.progress && wave_samples() > 0 &&
       ::isatty(STDOUT_FILENO)) {
-    progress_ = std::make_unique<ProgressLine>(stdout, settings_.clock_hz, wave_samples_);
+    progress_ = std::make_unique<ProgressLine>(stdout, settings_.clock_hz, wave_samples());
     config.observer = progress_.get();
   }
   machine_ = std::make_unique<Machine>(std::move(config));

@@ -15,32 +15,17 @@
 #include <memory>
 #include <string>
 
+#include "hosts/common/posix_host.h"
+#include "hosts/common/settings.h"
 #include "hosts/linux/progress_line.h"
 #include "hosts/linux/trace_file.h"
-#include "dos/host.h"
 #include "pc98/machine.h"
-#include "hosts/common/settings.h"
-#include "hosts/common/dos_file.h"
 
-class LinuxHost final : public Host {
+class LinuxHost final : public PosixHost {
  public:
   explicit LinuxHost(const MachineSettings& settings) : settings_(settings) {}
   ~LinuxHost() override;
 
-  std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
-  DiskName disk_name(const char* name, std::string_view typed, CharSet charset) override {
-    return files_.disk_name(name, typed, charset);
-  }
-  // Throws a MachineFault with the line to print when an output cannot be
-  // opened or would overwrite a file it must not, std::bad_alloc without
-  // memory; whatever was opened is then removed again.
-  Machine& switch_on() override;
-  void wave_loaded(std::int32_t samples) override { wave_samples_ = samples; }
-  bool path_exists(const std::string& path) override;
-
-  // Whether the program has had the machine switched on, successfully or
-  // not: its "Playing wave ... " line is then open.
-  bool switched_on() const override { return switched_on_; }
   // The end of the machine's time, when the program has returned: the trace
   // written out and on the disk, the sound completed (the file on the disk,
   // the device drained), standard output flushed and checked; then the
@@ -54,15 +39,17 @@ class LinuxHost final : public Host {
   void abandon() override;
 
  private:
+  // Throws a MachineFault with the line to print when an output cannot be
+  // opened or would overwrite a file it must not, std::bad_alloc without
+  // memory; whatever was opened is then removed again.
+  Machine& power_on() override;
+
   void refuse_clobbering() const;
   std::unique_ptr<Sound> open_sound();
   void open_trace();
   void commit_outputs();
 
   const MachineSettings settings_;
-  DosFiles files_;
-  std::int32_t wave_samples_ = 0;
-  bool switched_on_ = false;
   // The sound file, when the sound goes to one: written by the sound's sink
   // and named here, with the trace. Outlives the machine that writes it.
   TempFile sound_file_;

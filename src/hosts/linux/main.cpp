@@ -39,21 +39,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/program.h"
+#include "dos/error_line.h"
+#include "hosts/common/host_run.h"
+#include "hosts/common/settings.h"
 #include "hosts/linux/device_sink.h"
 #include "hosts/linux/linux_host.h"
 #include "hosts/linux/standard_output.h"
-#include "dos/error_line.h"
-#include "hosts/common/settings.h"
 
 namespace {
 
 LinuxHost* running_host = nullptr;
 
-SettingsText settings_from_environment() {
-  return SettingsText{std::getenv("SNRL_AUDIO"), std::getenv("SNRL_CLOCK"), std::getenv("SNRL_RATE"),
-                      std::getenv("SNRL_TRACE"), std::getenv("SNRL_PROGRESS"), std::getenv("SNRL_SPEAKER")};
-}
+// Every setting of the table, from the environment.
+const char* from_environment(const Setting& setting) { return std::getenv(setting.name); }
 
 // The last resort for an exception nothing caught (one thrown where no
 // handler can be, or that the C++ runtime could not allocate): one line and
@@ -103,11 +101,7 @@ int main(int argc, char** argv) {
   // The machine's settings come before the program: a bad one is the only
   // thing printed.
   MachineSettings settings;
-  std::string error;
-  if (!parse_settings(settings_from_environment(), settings, error)) {
-    put_error_line(error);
-    return close_standard_output(1);
-  }
+  if (!read_settings(from_environment, settings)) return close_standard_output(1);
   if (settings.audio == MachineSettings::Audio::list_devices) return close_standard_output(list_devices());
 
   // Names arrive in the locale's encoding; how their bytes form characters
@@ -117,7 +111,6 @@ int main(int argc, char** argv) {
 
   LinuxHost host(settings);
   running_host = &host;
-  use_host(&host);
   const int status = run_on_host(host, std::span<const char* const>(argv, static_cast<std::size_t>(argc)), charset);
   return close_standard_output(status);
 }

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/common/settings.h"
+
 bool TraceFile::create(const std::string& path, std::string& error) {
   path_ = path;
-  temp_.set_subject("SNRL_TRACE=" + path + ": cannot create the trace file");
+  temp_.set_subject(std::string(TRACE_SETTING) + "=" + path + ": cannot create the trace file");
   return temp_.create(path, error);
 }
 
@@ -26,7 +28,7 @@ bool TraceFile::write(const char* data, std::size_t size) {
 }
 
 bool TraceFile::to_disk(std::string& error) {
-  temp_.set_subject("SNRL_TRACE=" + path_ + ": writing the trace failed");
+  temp_.set_subject(std::string(TRACE_SETTING) + "=" + path_ + ": writing the trace failed");
   if (error_ != 0) {
     error = temp_.failure(error_);
     temp_.discard();

@@ -1,7 +1,5 @@
 #include "hosts/web/web_host.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -10,13 +8,7 @@
 #include "hosts/web/wav_sink.h"
 #include "version.h"
 
-bool WebHost::path_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-Machine& WebHost::switch_on() {
-  switched_on_ = true;
+Machine& WebHost::power_on() {
   MachineConfig config;
   config.clock_hz = settings_.clock_hz;
   if (outputs_.wav && settings_.audio != MachineSettings::Audio::none) {
@@ -34,7 +26,7 @@ Machine& WebHost::switch_on() {
   // The lines as the machine starts them: the speaker low, the latch at the
   // converter's zero.
   if (outputs_.pins)
-    pins_ = std::make_unique<LineLevels>(false, PrinterLatch().value(), static_cast<std::size_t>(wave_samples_));
+    pins_ = std::make_unique<LineLevels>(false, PrinterLatch().value(), static_cast<std::size_t>(wave_samples()));
   config.lines = pins_.get();
   machine_ = std::make_unique<Machine>(std::move(config));
   return *machine_;

@@ -19,11 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "dos/host.h"
 #include "pc98/machine.h"
+#include "hosts/common/posix_host.h"
 #include "hosts/common/settings.h"
 #include "trace/vcd_trace.h"
-#include "hosts/common/dos_file.h"
 #include "hosts/web/byte_chunks.h"
 #include "hosts/web/line_levels.h"
 
@@ -34,23 +33,13 @@ struct WebOutputs {
   std::string date;   // the dump's $date
 };
 
-class WebHost final : public Host {
+class WebHost final : public PosixHost {
  public:
   WebHost(const MachineSettings& settings, WebOutputs outputs) : settings_(settings), outputs_(std::move(outputs)) {}
 
-  std::FILE* open_read(const char* name, CharSet charset) override { return files_.open_read(name, charset); }
-  DiskName disk_name(const char* name, std::string_view typed, CharSet charset) override {
-    return files_.disk_name(name, typed, charset);
-  }
   // Throws a MachineFault when the sound cannot be made, std::bad_alloc
   // without memory.
-  Machine& switch_on() override;
-  void wave_loaded(std::int32_t samples) override { wave_samples_ = samples; }
-  bool path_exists(const std::string& path) override;
-
-  // Whether the program has had the machine switched on: its "Playing
-  // wave ... " line is then open.
-  bool switched_on() const override { return switched_on_; }
+  Machine& power_on() override;
   // The end of the machine's time: the dump written out to it, then the
   // sound completed and the lines' last changes recorded. A failure is a
   // MachineFault.
@@ -71,9 +60,6 @@ class WebHost final : public Host {
  private:
   const MachineSettings settings_;
   const WebOutputs outputs_;
-  DosFiles files_;
-  std::int32_t wave_samples_ = 0;
-  bool switched_on_ = false;
   std::uint64_t end_clock_ = 0;
   ByteChunks wav_;
   ChunkStream vcd_;

@@ -21,8 +21,8 @@
 #include <string_view>
 
 #include "cli/number_readers.h"
-#include "cli/program.h"
 #include "dos/error_line.h"
+#include "hosts/common/host_run.h"
 #include "hosts/common/settings.h"
 #include "play/play_wave.h"
 #include "play/sample_clock.h"
@@ -50,16 +50,18 @@ const char* find_setting(std::span<const char* const> env, std::string_view name
   return nullptr;
 }
 
-// The settings of the CLI that mean something here: SNRL_AUDIO (none, or a
-// render kept in memory for any other value), SNRL_CLOCK, SNRL_RATE and
-// SNRL_SPEAKER.
-// The trace and the time played are the page's to ask for and to show.
-bool read_settings(std::span<const char* const> env, MachineSettings& settings, std::string& error) {
-  const SettingsText text{find_setting(env, "SNRL_AUDIO"), find_setting(env, "SNRL_CLOCK"),
-                          find_setting(env, "SNRL_RATE"), nullptr, nullptr, find_setting(env, "SNRL_SPEAKER")};
-  if (!parse_settings(text, settings, error)) return false;
+// The settings of the CLI that mean something here, as the table marks
+// them (SNRL_AUDIO is none, or a render kept in memory for any other
+// value). The trace and the time played are the page's to ask for and to
+// show.
+bool read_page_settings(std::span<const char* const> env, MachineSettings& settings) {
+  const auto in_page = [env](const Setting& setting) {
+    return setting.in_page ? find_setting(env, setting.name) : nullptr;
+  };
+  if (!read_settings(in_page, settings)) return false;
   if (settings.audio == MachineSettings::Audio::list_devices) {
-    error = "error: SNRL_AUDIO=device:?: a web page has no audio devices to list; it plays the render itself\n";
+    put_error_line(std::string("error: ") + AUDIO_SETTING +
+                   "=device:?: a web page has no audio devices to list; it plays the render itself");
     return false;
   }
   return true;
@@ -68,18 +70,13 @@ bool read_settings(std::span<const char* const> env, MachineSettings& settings, 
 
 int run_with_settings(std::span<const char* const> argv, std::span<const char* const> env, int outputs) {
   MachineSettings settings;
-  std::string error;
-  if (!read_settings(env, settings, error)) {
-    put_error_line(error);
-    return 1;
-  }
+  if (!read_page_settings(env, settings)) return 1;
   WebOutputs wanted;
   wanted.wav = (outputs & OUTPUT_WAV) != 0;
   wanted.vcd = (outputs & OUTPUT_VCD) != 0;
   wanted.pins = (outputs & OUTPUT_PINS) != 0;
   if (wanted.vcd) wanted.date = dump_date(find_setting(env, "SOURCE_DATE_EPOCH"));
   web_host = std::make_unique<WebHost>(settings, std::move(wanted));
-  use_host(web_host.get());
   return run_on_host(*web_host, argv, CHARSET);
 }
 
@@ -93,9 +90,9 @@ const ByteChunks* output_bytes(int which) {
 extern "C" {
 
 // Runs the program on argv[0 .. argc) (argv[0] the program's name), with
-// env[0 .. envc) the settings as "NAME=value" strings (SNRL_AUDIO,
-// SNRL_CLOCK, SNRL_RATE, SOURCE_DATE_EPOCH for the dump's date; others are
-// not read), making the outputs of the flags (1 the WAV file, 2 the dump, 4
+// env[0 .. envc) the settings as "NAME=value" strings (those of the table
+// that a page reads, hosts/common/settings.cpp, and SOURCE_DATE_EPOCH for
+// the dump's date; others are not read), making the outputs of the flags (1 the WAV file, 2 the dump, 4
 // the line's levels). Returns the exit status. Once for a module instance.
 EMSCRIPTEN_KEEPALIVE int snrl_web_run(int argc, const char* const* argv, int envc, const char* const* env,
                                       int outputs) {

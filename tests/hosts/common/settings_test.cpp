@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/settings_text.h"
+
 namespace {
 
 TEST(Settings, DefaultsWhenNothingIsSet) {
   MachineSettings s;
   std::string error;
-  ASSERT_TRUE(parse_settings({}, s, error)) << error;
+  ASSERT_TRUE(parse_settings(SettingsText{}, s, error)) << error;
   EXPECT_EQ(s.audio, MachineSettings::Audio::device);
   EXPECT_EQ(s.device_name, "");
   EXPECT_EQ(s.clock_hz, 2457600u);
@@ -160,7 +162,7 @@ TEST(Settings, SpeakerIsTheMachinesByDefaultTheLineWhenOffOrOnesOwnList) {
   for (const Case& c : cases) {
     MachineSettings s;
     std::string error;
-    ASSERT_TRUE(parse_settings({nullptr, nullptr, c.rate, nullptr, nullptr, c.speaker}, s, error)) << error;
+    ASSERT_TRUE(parse_settings(SettingsText{nullptr, nullptr, c.rate, nullptr, nullptr, c.speaker}, s, error)) << error;
     EXPECT_EQ(list_of(s.speaker), c.list) << (c.speaker ? c.speaker : "(not set)");
   }
   const std::string syntax = ": expected on, off, or filters joined by + such as hp3@120+lp2@4800\n";
@@ -197,9 +199,22 @@ TEST(Settings, SpeakerIsTheMachinesByDefaultTheLineWhenOffOrOnesOwnList) {
   for (const BadList& b : bad) {
     MachineSettings s;
     std::string error;
-    EXPECT_FALSE(parse_settings({nullptr, nullptr, b.rate, nullptr, nullptr, b.speaker}, s, error)) << b.speaker;
+    EXPECT_FALSE(parse_settings(SettingsText{nullptr, nullptr, b.rate, nullptr, nullptr, b.speaker}, s, error)) << b.speaker;
     EXPECT_EQ(error, b.error);
   }
 }
 
 }  // namespace
+
+// The banner's line 2 names every setting of the table, and a row more must
+// not push it past the terminal's 80 columns.
+TEST(Settings, TheNoticeNamesEverySettingInUnderEightyColumns) {
+  const std::string notice = settings_notice();
+  EXPECT_LT(notice.size(), 80u) << notice;
+  const std::string names = notice.substr(notice.find('{') + 1, notice.find('}') - notice.find('{') - 1) + ",";
+  for (const Setting& setting : machine_settings_table()) {
+    const std::string name(setting.name);
+    EXPECT_TRUE(notice.starts_with("emulated PC-9800: " + name.substr(0, name.find('_') + 1) + "{")) << notice;
+    EXPECT_NE(("," + names).find("," + name.substr(name.find('_') + 1) + ","), std::string::npos) << name;
+  }
+}

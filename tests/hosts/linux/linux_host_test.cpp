@@ -7,13 +7,14 @@
 #include <string>
 
 #include "pc98/machine_fault.h"
+#include "support/settings_text.h"
 
 namespace {
 
 TEST(LinuxHost, AnUncreatableTraceIsAFaultOfOneLine) {
   MachineSettings settings;
   std::string error;
-  ASSERT_TRUE(parse_settings({.audio = "none", .trace = "/nonexistent-dir/trace.txt"}, settings, error)) << error;
+  ASSERT_TRUE(parse_settings(SettingsText{.audio = "none", .trace = "/nonexistent-dir/trace.txt"}, settings, error)) << error;
   LinuxHost host(settings);
   try {
     host.switch_on();
