@@ -5,7 +5,8 @@
 // (Machine::halt, writes through port_write), one the general way with no
 // trace (Machine::general_halt), one with a trace (traced_port_write and
 // traced_halt, as the program runs when a trace is asked for). After every
-// operation the three must agree: the line changes recorded, the clock, the
+// operation the three must agree: the line changes recorded and those
+// handed over to an observer (at the end too, once finished), the clock, the
 // interrupt flag, both 8253 counters, both 8259As, the system port and the
 // printer latch; and when one faults (a halt no interrupt can end, a count
 // the 8253 does not emulate) all three fault with the same line. The trace
@@ -26,6 +27,7 @@
 //      the control word, then the count's two bytes, next
 //   7  a count for counter 1, as a beep handler writes it: the two bytes
 //      next
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -127,11 +129,27 @@ class OrderTrace : public Trace {
 
 enum class Way { fast, general, traced };
 
+// The changes the machine hands over, as a host's observer of them sees
+// them.
+class HandedOver final : public LineObserver {
+ public:
+  void handed_over(std::span<const LineChange> changes) override { seen.insert(seen.end(), changes.begin(), changes.end()); }
+  std::vector<LineChange> seen;
+};
+
 struct Run {
   Way way;
   std::optional<Machine> machine;
   std::string fault;  // the fault's line, once one came
+  HandedOver lines;
 };
+
+// Every change handed over, in order, the same from each machine.
+void check_same_handed_over(const Run& a, const Run& b) {
+  FUZZ_CHECK(a.lines.seen.size() == b.lines.seen.size());
+  FUZZ_CHECK(std::equal(a.lines.seen.begin(), a.lines.seen.end(), b.lines.seen.begin(),
+                        [](const LineChange& x, const LineChange& y) { return std::memcmp(&x, &y, sizeof x) == 0; }));
+}
 
 // What the three must agree on.
 void check_same(const Machine& a, const Machine& b) {
@@ -179,11 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   const std::uint32_t clock_hz = in.next() & 1 ? 1996800 : 2457600;
   OrderTrace trace;
-  Run runs[] = {{Way::fast, {}, {}}, {Way::general, {}, {}}, {Way::traced, {}, {}}};
+  Run runs[] = {{Way::fast, {}, {}, {}}, {Way::general, {}, {}, {}}, {Way::traced, {}, {}, {}}};
   for (Run& r : runs) {
     MachineConfig config;
     config.clock_hz = clock_hz;
     config.trace = r.way == Way::traced ? &trace : nullptr;
+    config.lines = &r.lines;
     r.machine.emplace(std::move(config));
     r.machine->set_vector(VECTOR_TIMER, planned_handler);
   }
@@ -201,6 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Run& r : runs) FUZZ_CHECK(r.fault == runs[0].fault);
     check_same(*runs[0].machine, *runs[1].machine);
     check_same(*runs[0].machine, *runs[2].machine);
+    check_same_handed_over(runs[0], runs[1]);
+    check_same_handed_over(runs[0], runs[2]);
     return runs[0].fault.empty();
   };
   auto write = [](Run& r, std::uint16_t port, std::uint8_t value) {
@@ -269,6 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!going) break;
   }
   for (Run& r : runs) r.machine->finish();
+  check_same_handed_over(runs[0], runs[1]);
+  check_same_handed_over(runs[0], runs[2]);
   FUZZ_CHECK(trace.finish(runs[2].machine->clock()));
   return 0;
 }
