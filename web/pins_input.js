@@ -3,6 +3,8 @@
 // Shift), a double click (zooms in) and the keys, over the view's overlay.
 // They act on the view through its own calls (setView, zoom, pan, fit).
 
+import { clampView } from './pins_data.js';
+
 // Listens on view.overlay for as long as the page lives.
 export function listenToPins(view) {
   const el = view.overlay;
@@ -24,7 +26,7 @@ export function listenToPins(view) {
     if (press && press.pinch && pointers.size === 2) {
       const now = pinchState(view, pointers);
       const span = press.pinch.span * (press.pinch.distance / Math.max(8, now.distance));
-      const clampedSpan = Math.min(Math.max(span, view.minSpan), view.endClock);
+      const { span: clampedSpan } = clampView(0, span, view.endClock, view.minSpan);
       const anchor = press.pinch.anchorClock;
       view.setView(anchor - (now.center / el.clientWidth) * clampedSpan, clampedSpan);
     } else if (press && !press.pinch) {
