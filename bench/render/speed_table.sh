@@ -10,9 +10,9 @@
 #     as the median of the ratios of RUNS pairs (default 11), each pair
 #     run one after the other in alternating order, in a tmpfs folder
 #     (/dev/shm) so that the disk is not what is measured;
-#   - the beep to .wav at each usual rate (8,000 to 192,000 Hz): CPU time
-#     against the same render at 48 kHz, the median of the ratios of RUNS
-#     pairs, each pair in alternating order;
+#   - the beep to .wav at each usual rate (8,000 to 192,000 Hz), with the
+#     speaker off and on: CPU time against the same render at 48 kHz, the
+#     median of the ratios of RUNS pairs, each pair in alternating order;
 #   - real-time playback of a 10 s wave through SDL's dummy driver
 #     (SDL_AUDIODRIVER=dummy, which takes audio at the device's pace): CPU
 #     time as a share of one core and voluntary context switches (wake-ups)
@@ -114,28 +114,32 @@ done
 echo "(CPU / sox: medians of $runs pairs against sox -t u8 -r 44100 -c 1 BIG.DAT -r 48000 -b 16 OUT.wav)"
 
 # The rates: the beep to .wav at each, against 48 kHz.
-rate_cpu() { SNRL_AUDIO=$work/out.wav SNRL_RATE=$1 "$timer" "$snrl" -f44.1 -o0 BIG.DAT | awk '{ print $2 }'; }
+# rate_cpu RATE SPEAKER: the beep render at SNRL_RATE=RATE with
+# SNRL_SPEAKER=SPEAKER, its CPU time.
+rate_cpu() { SNRL_AUDIO=$work/out.wav SNRL_RATE=$1 SNRL_SPEAKER=$2 "$timer" "$snrl" -f44.1 -o0 BIG.DAT | awk '{ print $2 }'; }
 rate_ratio() {
   local i a b
-  rate_cpu 48000 >/dev/null
-  rate_cpu "$1" >/dev/null
+  rate_cpu 48000 "$2" >/dev/null
+  rate_cpu "$1" "$2" >/dev/null
   for ((i = 0; i < runs; i++)); do
     if ((i % 2)); then
-      a=$(rate_cpu 48000)
-      b=$(rate_cpu "$1")
+      a=$(rate_cpu 48000 "$2")
+      b=$(rate_cpu "$1" "$2")
     else
-      b=$(rate_cpu "$1")
-      a=$(rate_cpu 48000)
+      b=$(rate_cpu "$1" "$2")
+      a=$(rate_cpu 48000 "$2")
     fi
     awk -v a="$a" -v b="$b" 'BEGIN { print b / a }'
   done | median
 }
 echo
-row="beep to .wav, CPU against 48 kHz (target 1.25):"
-for rate in 8000 11025 22050 32000 44100 96000 192000; do
-  row="$row $rate $(rate_ratio "$rate" | awk '{ printf "%.2f", $1 }')"
+for speaker in off on; do
+  row="beep to .wav, speaker $speaker, CPU against 48 kHz (target 1.25):"
+  for rate in 8000 11025 22050 32000 44100 96000 192000; do
+    row="$row $rate $(rate_ratio "$rate" "$speaker" | awk '{ printf "%.2f", $1 }')"
+  done
+  echo "$row (medians of $runs pairs)"
 done
-echo "$row (medians of $runs pairs)"
 
 # Real time: 441,000 samples at -f44.1 on the beep speaker, to the default
 # device at 48 kHz through the dummy driver.
