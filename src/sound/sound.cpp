@@ -44,12 +44,11 @@ bool Sound::synthesise(std::string& error, Call call) {
 
 Synth& Sound::claim(bool speaker) {
   Synth* synth = &synth_;
-  if (synth_claimed_) {
+  if (speaker_ == &synth_ || dac_ == &synth_) {
     other_ = std::make_unique<Synth>(clock_hz_, sink_->rate());
     other_->start_at(rendered_);
     synth = other_.get();
   }
-  synth_claimed_ = true;
   // Nothing has moved in it yet: the band starts at rest, as if it had
   // been there from clock 0.
   if (speaker) synth->pass_through(band_);

@@ -89,7 +89,6 @@ class Sound {
   Synth synth_;                  // both lines without a band; with one, the first line to move
   SpeakerBand band_;             // the machine's speaker; empty, the line itself
   std::uint32_t clock_hz_;
-  bool synth_claimed_ = false;   // a line has taken synth_
   std::unique_ptr<Synth> other_;  // the second line to move, from its first change
   Synth* speaker_ = nullptr;     // the speaker's synthesis, once it has risen
   Synth* dac_ = nullptr;         // the DAC's, once it has moved

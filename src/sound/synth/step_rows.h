@@ -3,10 +3,10 @@
 // blending two of its steps (step_window.h). A step whose position has the
 // remainder rest always gets the same row, so for a rate with few enough
 // remainders (clock_hz / gcd(clock_hz, rate), at most STEP_MAX_BLENDED_ROWS:
-// 22,050, 44,100 and 88,200 Hz on both clocks) each remainder's row is blended the first time a step needs it and kept, and
-// later steps add it as they add a row of an exact table. The rows are the
-// very integers the blend gives at each step, so the samples are the same
-// bit for bit.
+// 22,050, 44,100 and 88,200 Hz on both clocks) each remainder's row is
+// blended the first time a step needs it and kept, and later steps add it
+// as they add a row of an exact table. The rows are the very integers the
+// blend gives at each step, so the samples are the same bit for bit.
 #pragma once
 
 #include <cstddef>

@@ -129,13 +129,19 @@ struct Window {
     load_block(delta, deltas), load_block(here, slopes), load_block(before, slopes - 1);
     out = reinterpret_cast<Block>(delta + ((here * fraction) >> 16) - ((before * fraction) >> 16));
   }
-  [[gnu::always_inline]] void add_blended(const std::int32_t* deltas, const std::int32_t* slopes,
-                                          std::int32_t fraction, std::int32_t scale) {
-    Block r0, r1, r2, r3;
+  // The four blocks of a blended row.
+  [[gnu::always_inline]] static void blend_blocks(Block& r0, Block& r1, Block& r2, Block& r3,
+                                                  const std::int32_t* deltas, const std::int32_t* slopes,
+                                                  std::int32_t fraction) {
     blend_block(r0, deltas, slopes, fraction);
     blend_block(r1, deltas + STEP_ALIGN, slopes + STEP_ALIGN, fraction);
     blend_block(r2, deltas + 2 * STEP_ALIGN, slopes + 2 * STEP_ALIGN, fraction);
     blend_block(r3, deltas + 3 * STEP_ALIGN, slopes + 3 * STEP_ALIGN, fraction);
+  }
+  [[gnu::always_inline]] void add_blended(const std::int32_t* deltas, const std::int32_t* slopes,
+                                          std::int32_t fraction, std::int32_t scale) {
+    Block r0, r1, r2, r3;
+    blend_blocks(r0, r1, r2, r3, deltas, slopes, fraction);
     const std::uint32_t d = static_cast<std::uint32_t>(scale);
     b0 += r0 * d, b1 += r1 * d, b2 += r2 * d, b3 += r3 * d;
   }
@@ -146,10 +152,7 @@ struct Window {
   [[gnu::always_inline]] void add_blended_shifted(const std::int32_t* deltas, const std::int32_t* slopes,
                                                   std::int32_t fraction, int shift) {
     Block r0, r1, r2, r3;
-    blend_block(r0, deltas, slopes, fraction);
-    blend_block(r1, deltas + STEP_ALIGN, slopes + STEP_ALIGN, fraction);
-    blend_block(r2, deltas + 2 * STEP_ALIGN, slopes + 2 * STEP_ALIGN, fraction);
-    blend_block(r3, deltas + 3 * STEP_ALIGN, slopes + 3 * STEP_ALIGN, fraction);
+    blend_blocks(r0, r1, r2, r3, deltas, slopes, fraction);
     if constexpr (SUBTRACT)
       b0 -= r0 << shift, b1 -= r1 << shift, b2 -= r2 << shift, b3 -= r3 << shift;
     else
