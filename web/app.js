@@ -124,9 +124,9 @@ function vcdName() {
 
 // What the CLI needs beyond the command: a name without an extension is
 // looked up with ".DAT" added, so the file must bear that name.
-function nameNote(inv) {
-  if (!file || inv.fileName === file.name) return '';
-  return `The CLI looks for ${inv.fileName}: rename the file so first (mv ${shellWordOf(file.name)} ${shellWordOf(inv.fileName)}).`;
+function nameNote(inv, name = file && file.name) {
+  if (!name || inv.fileName === name) return '';
+  return `The CLI looks for ${inv.fileName}: rename the file so first (mv ${shellWordOf(name)} ${shellWordOf(inv.fileName)}).`;
 }
 
 function shellWordOf(name) {
@@ -463,7 +463,7 @@ async function downloadAll() {
         consoleView.addPageError(command, error.message);
         continue;
       }
-      consoleView.addRun(command, result.console || [], result.status, nameNote(inv));
+      consoleView.addRun(command, result.console || [], result.status, nameNote(inv, wave.name));
       if (result.status !== 0 || !result.wav) continue;
       let name = (wave.path ? wave.path.slice(0, wave.path.length - wave.name.length) : '') + wavName(wave.name);
       for (let n = 2; entries[name]; n++) name = `${stem(wavName(wave.name))}-${n}.wav`;
