@@ -142,6 +142,13 @@ function updateCommand() {
   checkComma();
 }
 
+// What a worker is asked to run: the wave under the name the program is
+// given, the command's words, the WAV always, the dump and the pins when
+// asked for.
+function renderRequest(inv, bytes, { vcd = false, pins = false } = {}) {
+  return { name: inv.fileName, bytes, args: inv.args, env: inv.env, wav: true, vcd, pins };
+}
+
 // Makes the render of the current file and options, unless the one on show
 // or the one under way already has what is asked for. Resolves to the
 // render ({ status, result, ... }); rejects with Superseded when a newer
@@ -170,7 +177,7 @@ function ensureRender({ vcd = false } = {}) {
   const extra = vcd ? { SNRL_TRACE: vcdName() } : {};
   const command = commandText(inv, extra);
   const bytes = file.bytes.slice();
-  const request = { name: inv.fileName, bytes, args: inv.args, env: inv.env, wav: true, vcd, pins };
+  const request = renderRequest(inv, bytes, { vcd, pins });
   const entry = { key, vcd, pins };
   const options = readOptions();
   const note = nameNote(inv);
@@ -458,7 +465,7 @@ async function downloadAll() {
       const bytes = wave.bytes.slice();
       let result;
       try {
-        result = await batch.render({ name: inv.fileName, bytes, args: inv.args, env: inv.env, wav: true, vcd: false, pins: false }, [bytes.buffer]);
+        result = await batch.render(renderRequest(inv, bytes), [bytes.buffer]);
       } catch (error) {
         consoleView.addPageError(command, error.message);
         continue;
