@@ -71,9 +71,38 @@ std::optional<std::string> match_entry(const std::string& directory, std::string
   return best;
 }
 
-}  // namespace
+// How far a name's components resolve, as DOS finds them: each as spelled
+// when it exists, else the entry that differs from it only in letter case.
+// path: the host path of the components found, found: how many there are.
+// With twins given, the last component's entries that differ from it only
+// in case, but for the one taken, go there.
+struct Walk {
+  std::string path;
+  std::size_t found = 0;
+};
 
-namespace {
+Walk walk(std::string_view whole, const std::vector<std::string_view>& components, CharSet charset,
+          std::vector<std::string>* twins) {
+  Walk w;
+  w.path = is_separator(whole[0]) ? "/" : "";
+  for (; w.found < components.size(); ++w.found) {
+    const std::string_view component = components[w.found];
+    const bool last = w.found + 1 == components.size();
+    std::vector<std::string> all;
+    std::optional<std::string> entry;
+    if (exists(join(w.path, component))) entry = std::string(component);
+    if (!entry || (last && twins)) {
+      const std::optional<std::string> match = match_entry(w.path, component, charset, last && twins ? &all : nullptr);
+      if (!entry) entry = match;
+    }
+    if (!entry) break;
+    for (std::string& twin : all) {
+      if (twin != *entry) twins->push_back(std::move(twin));
+    }
+    w.path = join(w.path, *entry);
+  }
+  return w;
+}
 
 std::FILE* open_resolved(const char* name, CharSet charset, std::vector<DosFiles::FileIdentity>& files_read) {
   const std::string_view whole(name);
@@ -87,20 +116,13 @@ std::FILE* open_resolved(const char* name, CharSet charset, std::vector<DosFiles
     return nullptr;
   }
 
-  std::string path = is_separator(whole[0]) ? "/" : "";
-  for (const std::string_view component : split_components(whole, charset)) {
-    std::string spelled = join(path, component);
-    if (exists(spelled)) {
-      path = std::move(spelled);
-      continue;
-    }
-    const std::optional<std::string> entry = match_entry(path, component, charset);
-    if (!entry) {
-      errno = ENOENT;
-      return nullptr;
-    }
-    path = join(path, *entry);
+  const std::vector<std::string_view> components = split_components(whole, charset);
+  const Walk w = walk(whole, components, charset, nullptr);
+  if (w.found < components.size()) {
+    errno = ENOENT;
+    return nullptr;
   }
+  const std::string& path = w.path;
 
   files_read.reserve(files_read.size() + 1);  // so that nothing throws once the file is open
   // O_NONBLOCK so that a FIFO does not wait for a writer before it is refused.
@@ -156,33 +178,15 @@ DiskName DosFiles::disk_name(const char* name, std::string_view typed, CharSet c
     return shown;
   }
   const std::vector<std::string_view> components = split_components(whole, charset);
-  std::string path = is_separator(whole[0]) ? "/" : "";
-  for (std::size_t k = 0; k < components.size(); ++k) {
-    const std::string_view component = components[k];
-    const bool last = k + 1 == components.size();
-    std::optional<std::string> entry;
-    if (exists(join(path, component))) entry = std::string(component);
-    std::vector<std::string> twins;
-    if (!entry || last) {
-      const std::optional<std::string> match = match_entry(path, component, charset, last ? &twins : nullptr);
-      if (!entry) entry = match;
-    }
-    if (!entry) {
-      for (std::size_t rest = k; rest < components.size(); ++rest) {
-        const std::size_t at = static_cast<std::size_t>(components[rest].data() - whole.data());
-        path = join(path, typed.substr(at, components[rest].size()));
-      }
-      shown.path = path;
-      return shown;
-    }
-    for (std::string& twin : twins) {
-      if (twin != *entry) shown.case_twins.push_back(std::move(twin));
-    }
-    path = join(path, *entry);
+  Walk w = walk(whole, components, charset, &shown.case_twins);
+  // From the first component not found, the rest as typed.
+  for (std::size_t rest = w.found; rest < components.size(); ++rest) {
+    const std::size_t at = static_cast<std::size_t>(components[rest].data() - whole.data());
+    w.path = join(w.path, typed.substr(at, components[rest].size()));
   }
+  shown.found = w.found == components.size();
   std::sort(shown.case_twins.begin(), shown.case_twins.end());
-  shown.path = path;
-  shown.found = true;
+  shown.path = std::move(w.path);
   return shown;
 }
 
